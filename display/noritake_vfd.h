@@ -1,0 +1,71 @@
+// The display driver: the frame buffer, the byte link over the parallel port, and the
+// module's command sequences. The only part of the program that traps failures: refusals
+// and error reports go to message boxes, and every sequence runs to its end.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "display/display_buffer.h"
+
+namespace lumeroth {
+
+class Clock;
+class Failure;
+class MessageBoxes;
+class PortIO;
+
+// Command bytes of the module.
+namespace vfd_command {
+inline constexpr std::int16_t kInitStart = 0x5F;       // first byte of the initialisation
+inline constexpr std::int16_t kInitArea = 0x62;        // followed by the area index 0..15
+inline constexpr std::int16_t kInitAreaFill = 0xFF;    // data byte after each area index
+inline constexpr std::int16_t kInitLayers = 0x24;      // after the area loop
+inline constexpr std::int16_t kBrightnessBase = 0x40;  // 0x40 + (15 - level)
+inline constexpr std::int16_t kInitLast = 0x84;        // last byte of the initialisation
+inline constexpr std::int16_t kSwitchOff = 0x20;       // switch-off, followed by 0x00
+inline constexpr std::int16_t kSetXPosition = 0x64;     // followed by 0..127
+inline constexpr std::int16_t kSetYPosition = 0x60;     // followed by 0..7
+}  // namespace vfd_command
+
+class modNoritakeVFD {
+ public:
+  modNoritakeVFD(PortIO& port, MessageBoxes& boxes, Clock& clock);
+
+  // Public module state, as the rest of the program reads and writes it.
+  PixelBuffer DisplayBuffer;
+  std::int32_t lPortAddress = 0;
+  bool bDisplayOn = false;
+
+  void ClearDisplayBuffer();
+
+  // Byte link.
+  void WriteControl(std::int16_t iData);
+  void WriteCommand(std::int16_t iData);
+  void WriteData(std::int16_t iData);
+
+  // Controller.
+  void InitializeDisplay();
+  void SetBrightness(std::int16_t iLevel);
+  void TurnDisplayOff();
+  void SetXPosition(std::int16_t iPosition);
+  void SetYPosition(std::int16_t iPosition);
+  void UpdateDisplay();
+
+  // True while one of this driver's message boxes (a refusal or an error report) is open.
+  // The shell holds the refresh ticks meanwhile, so a frame never interleaves another
+  // byte sequence.
+  bool MessageBoxOpen() const { return iOpenBoxes_ > 0; }
+
+ private:
+  void Refuse(std::string_view prefix, std::int16_t value, bool hexadecimal);
+  void ReportError(const Failure& failure);
+  void WritePort(std::int32_t port, std::int16_t value);
+
+  PortIO& port_;
+  MessageBoxes& boxes_;
+  Clock& clock_;
+  int iOpenBoxes_ = 0;
+};
+
+}  // namespace lumeroth
