@@ -35,7 +35,7 @@ class modSystemInfo {
   std::int16_t iEnableCPUIcon = 1;
   std::int16_t iFillGraph = 1;
 
-  FontTable FontTable;
+  ::lumeroth::FontTable FontTable;
 
   // Performance counters.
   std::int32_t hQuery = 0;
