@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "display/display_buffer.h"
+#include "platform/failure.h"
 
 namespace lumeroth {
 
 class Clock;
-class Failure;
 class MessageBoxes;
 class PortIO;
 
@@ -24,8 +24,9 @@ inline constexpr std::int16_t kInitLayers = 0x24;      // after the area loop
 inline constexpr std::int16_t kBrightnessBase = 0x40;  // 0x40 + (15 - level)
 inline constexpr std::int16_t kInitLast = 0x84;        // last byte of the initialisation
 inline constexpr std::int16_t kSwitchOff = 0x20;       // switch-off, followed by 0x00
-inline constexpr std::int16_t kSetXPosition = 0x64;     // followed by 0..127
-inline constexpr std::int16_t kSetYPosition = 0x60;     // followed by 0..7
+inline constexpr std::int16_t kSwitchOffEnd = 0x00;    // second byte of the switch-off
+inline constexpr std::int16_t kSetXPosition = 0x64;    // followed by 0..127
+inline constexpr std::int16_t kSetYPosition = 0x60;    // followed by 0..7
 }  // namespace vfd_command
 
 class modNoritakeVFD {
@@ -58,8 +59,22 @@ class modNoritakeVFD {
   bool MessageBoxOpen() const { return iOpenBoxes_ > 0; }
 
  private:
+  // Shows a "Data Error" box: prefix, the value (hexadecimal as a 16-bit word, or decimal),
+  // then "]".
   void Refuse(std::string_view prefix, std::int16_t value, bool hexadecimal);
+  // Shows the "Error" box for a failure that a step raised.
   void ReportError(const Failure& failure);
+  // One step of a procedure: a failure it raises is reported and the procedure goes on.
+  template <typename Step>
+  void Trap(Step&& step) {
+    try {
+      step();
+    } catch (const Failure& failure) {
+      ReportError(failure);
+    }
+  }
+  void Transfer(std::int16_t iData, std::int16_t idleControl, std::int16_t pulseControl);
+  // `value` is 0..255: it goes out as a 16-bit word with the byte in its low half.
   void WritePort(std::int32_t port, std::int16_t value);
 
   PortIO& port_;

@@ -1,0 +1,98 @@
+// The module's command sequences: initialisation, brightness, switch-off, write positions and
+// the whole-frame transfer.
+#include <cstdint>
+
+#include "display/noritake_vfd.h"
+#include "platform/clock.h"
+#include "platform/numeric.h"
+
+namespace lumeroth {
+namespace {
+
+constexpr std::uint32_t kInitPauseMilliseconds = 1;
+constexpr std::int16_t kAreaCount = 16;
+constexpr std::int16_t kBrightestLevel = 15;
+constexpr std::int16_t kLastXPosition = 127;
+constexpr std::int16_t kLastYPosition = 7;
+constexpr std::int16_t kPageCount = 8;
+constexpr int kRowsPerPage = 8;
+
+constexpr char kBrightnessRefusal[] = "An invalid brightness level was specified. [iLevel = ";
+constexpr char kXPositionRefusal[] = "An invalid X write position was specified. [iPosition = ";
+constexpr char kYPositionRefusal[] = "An invalid Y write position was specified. [iPosition = ";
+
+}  // namespace
+
+void modNoritakeVFD::InitializeDisplay() {
+  // Sent whole every time, whether or not the display is already on.
+  WriteCommand(vfd_command::kInitStart);
+  Trap([&] { clock_.Sleep(kInitPauseMilliseconds); });  // the module needs a moment after 0x5F
+  for (std::int16_t area = 0; area < kAreaCount; ++area) {
+    WriteCommand(vfd_command::kInitArea);   // area set...
+    WriteCommand(area);                     // ...for this area...
+    WriteData(vfd_command::kInitAreaFill);  // ...as all graphics
+  }
+  WriteCommand(vfd_command::kInitLayers);      // layers on
+  WriteCommand(vfd_command::kBrightnessBase);  // brightest
+  WriteCommand(vfd_command::kInitLast);        // last byte of the initialisation
+  bDisplayOn = true;
+}
+
+void modNoritakeVFD::SetBrightness(std::int16_t iLevel) {
+  if (iLevel > kBrightestLevel || iLevel < 0) {
+    Refuse(kBrightnessRefusal, iLevel, false);
+    return;
+  }
+  // Level 15 is 0x40, level 0 is 0x4F.
+  Trap([&] {
+    WriteCommand(
+        numeric::Add16(vfd_command::kBrightnessBase, numeric::Sub16(kBrightestLevel, iLevel)));
+  });
+}
+
+void modNoritakeVFD::TurnDisplayOff() {
+  if (!bDisplayOn) return;
+  WriteCommand(vfd_command::kSwitchOff);
+  WriteCommand(vfd_command::kSwitchOffEnd);
+  bDisplayOn = false;
+}
+
+void modNoritakeVFD::SetXPosition(std::int16_t iPosition) {
+  if (iPosition > kLastXPosition || iPosition < 0) {
+    Refuse(kXPositionRefusal, iPosition, false);
+    return;
+  }
+  WriteCommand(vfd_command::kSetXPosition);
+  WriteCommand(iPosition);
+}
+
+void modNoritakeVFD::SetYPosition(std::int16_t iPosition) {
+  if (iPosition > kLastYPosition || iPosition < 0) {
+    Refuse(kYPositionRefusal, iPosition, false);
+    return;
+  }
+  WriteCommand(vfd_command::kSetYPosition);
+  WriteCommand(iPosition);
+}
+
+void modNoritakeVFD::UpdateDisplay() {
+  // Each page: its position, then its 128 columns left to right; the module advances X after
+  // every data byte. Bit b of a column byte is row 8 * page + b.
+  for (std::int16_t page = 0; page < kPageCount; ++page) {
+    SetXPosition(0);
+    SetYPosition(page);
+    for (int x = 0; x < PixelBuffer::kWidth; ++x) {
+      std::int16_t column = 0;
+      for (int bit = 0; bit < kRowsPerPage; ++bit) {
+        Trap([&] {
+          if (DisplayBuffer.Get(x, page * kRowsPerPage + bit)) {
+            column = numeric::Add16(column, 1 << bit);
+          }
+        });
+      }
+      WriteData(column);
+    }
+  }
+}
+
+}  // namespace lumeroth

@@ -1,0 +1,77 @@
+// The driver's failure convention and the frame buffer's one procedure.
+#include "display/noritake_vfd.h"
+
+#include <array>
+#include <string>
+
+#include "platform/message_box.h"
+
+namespace lumeroth {
+namespace {
+
+constexpr char kDataErrorTitle[] = "Data Error";
+constexpr char kErrorTitle[] = "Error";
+constexpr char kErrorPrefix[] = "An error has occured: ";
+constexpr char kLineBreak[] = "\r\n";
+constexpr char kNumberSeparator[] = " - ";
+constexpr char kRefusalEnd[] = "]";
+
+// Upper-case hexadecimal without prefix or leading zeros; a negative value shows as its
+// 16-bit two's complement (-1 -> FFFF).
+std::string Hexadecimal(std::int16_t value) {
+  constexpr std::array<char, 16> kDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                            '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+  std::uint32_t word = static_cast<std::uint16_t>(value);  // the two's complement word
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kDigits[word % 16]);
+    word /= 16;
+  } while (word != 0);
+  return digits;
+}
+
+// Counts a box as open for exactly as long as Show runs, even if it throws.
+class OpenBox {
+ public:
+  explicit OpenBox(int& count) : count_(count) { ++count_; }
+  ~OpenBox() { --count_; }
+  OpenBox(const OpenBox&) = delete;
+  OpenBox& operator=(const OpenBox&) = delete;
+
+ private:
+  int& count_;
+};
+
+}  // namespace
+
+modNoritakeVFD::modNoritakeVFD(PortIO& port, MessageBoxes& boxes, Clock& clock)
+    : port_(port), boxes_(boxes), clock_(clock) {}
+
+void modNoritakeVFD::Refuse(std::string_view prefix, std::int16_t value, bool hexadecimal) {
+  std::string text(prefix);
+  text += hexadecimal ? Hexadecimal(value) : std::to_string(value);
+  text += kRefusalEnd;
+  OpenBox open(iOpenBoxes_);
+  boxes_.Show(text, kDataErrorTitle, MessageButtons::kOk, MessageIcon::kError);
+}
+
+void modNoritakeVFD::ReportError(const Failure& failure) {
+  std::string text = kErrorPrefix;
+  text += kLineBreak;
+  text += std::to_string(failure.Number());
+  text += kNumberSeparator;
+  text += failure.Description();
+  OpenBox open(iOpenBoxes_);
+  boxes_.Show(text, kErrorTitle, MessageButtons::kOk, MessageIcon::kError);
+}
+
+void modNoritakeVFD::ClearDisplayBuffer() {
+  // Column by column, each from its top row down.
+  for (int x = 0; x < PixelBuffer::kWidth; ++x) {
+    for (int y = 0; y < PixelBuffer::kHeight; ++y) {
+      Trap([&] { DisplayBuffer.Set(x, y, false); });
+    }
+  }
+}
+
+}  // namespace lumeroth
