@@ -1,0 +1,130 @@
+#include "dialogs/frm_about.h"
+
+#include "platform/shell_open.h"
+#include "shell/failure_report.h"
+#include "shell/icon_images.h"
+#include "shell/open_url.h"
+
+namespace lumeroth {
+namespace {
+
+namespace control = about_control;
+
+constexpr char kSansSerif[] = "MS Sans Serif";
+constexpr std::uint32_t kLinkBlue = 0x0000FF;
+
+ControlSpec Centred(const char* name, ControlKind kind, std::string caption, TwipsRect rect) {
+  ControlSpec spec;
+  spec.name = name;
+  spec.kind = kind;
+  spec.caption = std::move(caption);
+  spec.rect = rect;
+  spec.align = TextAlign::kCentre;
+  return spec;
+}
+
+}  // namespace
+
+std::string VersionText(const ProgramVersion& version) {
+  return "Version " + std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+         std::to_string(version.revision);
+}
+
+DialogSpec frmAbout::Layout(const IconImage& windowIcon, const IconImage& programIcon) {
+  DialogSpec spec;
+  spec.caption = "About Lumeroth";
+  spec.clientWidth = 4335;
+  spec.clientHeight = 2250;
+  spec.icon = &windowIcon;
+
+  ControlSpec picture;
+  picture.name = control::kPicture;
+  picture.kind = ControlKind::kPictureBox;
+  picture.rect = {240, 240, 495, 495};
+  picture.picture = &programIcon;
+
+  ControlSpec title =
+      Centred(control::kTitle, ControlKind::kLabel, "Lumeroth", {1080, 120, 3015, 375});
+  title.font = {kSansSerif, 13.5, true, false};
+
+  ControlSpec url =
+      Centred(control::kURL, ControlKind::kLinkLabel, kHomePage, {1080, 1320, 3015, 255});
+  url.font = {kSansSerif, 8.25, false, true};
+  url.textColour = kLinkBlue;
+  url.pointingHand = true;
+
+  ControlSpec ok;
+  ok.name = control::kOk;
+  ok.kind = ControlKind::kPushButton;
+  ok.caption = "Ok";
+  ok.rect = {1920, 1680, 1215, 375};
+
+  spec.controls = {
+      picture,
+      title,
+      Centred(control::kVersion, ControlKind::kLabel, "Version", {1080, 480, 3015, 255}),
+      Centred(control::kHardware, ControlKind::kLabel, "Noritake128x64 VFD 800 Support",
+              {1080, 720, 3015, 255}),
+      url,
+      ok,
+  };
+  spec.focusOrder = {control::kOk};
+  return spec;
+}
+
+frmAbout::frmAbout(Environment& environment, ShellOpen& shell, DialogToolkit& toolkit,
+                   MessageBoxes& boxes, Forms& forms)
+    : environment_(environment),
+      shell_(shell),
+      toolkit_(toolkit),
+      boxes_(boxes),
+      forms_(forms),
+      windowIcon_(QuestionIcon()),
+      programIcon_(ProgramIcon()) {}
+
+frmAbout::~frmAbout() {
+  Unload();
+}
+
+void frmAbout::Show() {
+  if (window_) {
+    window_->BringToFront();
+    return;
+  }
+  window_ = toolkit_.CreateDialogWindow(Layout(windowIcon_, programIcon_), *this);
+  forms_.Add(*this);
+  Form_Load();
+  window_->Show();
+}
+
+void frmAbout::Unload() {
+  if (!window_) return;
+  forms_.Remove(*this);
+  window_.reset();
+}
+
+void frmAbout::Form_Load() {
+  window_->SetText(control::kVersion, VersionText(environment_.Version()));
+}
+
+void frmAbout::Activated() {
+  RunHandler(boxes_, [&] {
+    if (window_) window_->SetFocus(control::kOk);
+  });
+}
+
+void frmAbout::Click(std::string_view name) {
+  RunHandler(boxes_, [&] {
+    if (name == control::kOk) {
+      Unload();
+    } else if (name == control::kURL) {
+      OpenURL(shell_, kHomePage);
+    }
+  });
+}
+
+void frmAbout::CloseBox() {
+  RunHandler(boxes_, [&] { Unload(); });
+}
+
+}  // namespace lumeroth

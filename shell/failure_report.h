@@ -1,0 +1,28 @@
+// How the application shell reports a failure that reaches one of its event handlers: the
+// same "Error" box as the display driver's, after which the program goes on.
+#pragma once
+
+#include <utility>
+
+#include "platform/failure.h"
+#include "platform/message_box.h"
+
+namespace lumeroth {
+
+inline constexpr char kErrorTitle[] = "Error";
+
+// "An error has occured: " CR LF number " - " description, title "Error", error icon.
+void ReportFailure(MessageBoxes& boxes, const Failure& failure);
+
+// Runs one event handler; a failure ends the handler and is reported, not passed on to the
+// toolkit's message loop.
+template <typename Handler>
+void RunHandler(MessageBoxes& boxes, Handler&& handler) {
+  try {
+    std::forward<Handler>(handler)();
+  } catch (const Failure& failure) {
+    ReportFailure(boxes, failure);
+  }
+}
+
+}  // namespace lumeroth

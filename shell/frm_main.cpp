@@ -1,0 +1,187 @@
+#include "shell/frm_main.h"
+
+#include <string>
+
+#include "dialogs/frm_about.h"
+#include "dialogs/frm_preferences.h"
+#include "display/noritake_vfd.h"
+#include "graphics/vfd_text.h"
+#include "monitor/system_info.h"
+#include "platform/environment.h"
+#include "platform/instance.h"
+#include "platform/main_window.h"
+#include "platform/message_box.h"
+#include "platform/popup_menu.h"
+#include "shell/failure_report.h"
+#include "shell/frm_icon.h"
+#include "shell/system_tray.h"
+
+namespace lumeroth {
+namespace {
+
+constexpr std::int32_t kDefaultRefreshTime = 1000;
+constexpr std::int16_t kChecked = 1;
+
+// Raises a flag for as long as it lives.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+frmMain::frmMain(const Parts& parts, const Platform& platform)
+    : parts_(parts), platform_(platform) {}
+
+void frmMain::Form_Load() {
+  parts_.forms.Add(*this);
+  RunHandler(platform_.boxes, [&] { Startup(); });
+}
+
+void frmMain::Startup() {
+  if (platform_.instance.PrevInstance()) {
+    platform_.boxes.Show(kPrevInstanceText, kAppTitle, MessageButtons::kOk, MessageIcon::kError);
+    Unload();
+    return;
+  }
+
+  modSystemInfo& info = parts_.info;
+  info.lRefreshTime = kDefaultRefreshTime;
+  info.iEnableCPUIcon = kChecked;
+  info.iFillGraph = kChecked;
+
+  parts_.tray.TrayAddIcon(
+      platform_.window,
+      info.iEnableCPUIcon == kChecked ? parts_.icons.imgVFD(0) : parts_.icons.Icon(), kAppTitle);
+  info.OpenCounters();
+
+  // Without the font the monitor still runs, with blank text; say so once.
+  try {
+    const std::string path =
+        platform_.environment.AppPath() + platform_.environment.PathSeparator() + kFontFileName;
+    LoadFont(path, info.FontTable, kGlyphColumns, kGlyphRows);
+  } catch (const Failure& failure) {
+    ReportFailure(platform_.boxes, failure);
+  }
+
+  parts_.vfd.lPortAddress = kParallelPortAddress;
+  SwitchDisplayOn();
+}
+
+void frmMain::SwitchDisplayOn() {
+  parts_.vfd.InitializeDisplay();
+  parts_.vfd.SetBrightness(kFullBrightness);
+}
+
+void frmMain::tmrOneSecond_Timer() {
+  // A frame sent from inside one of the driver's boxes would land in the middle of the byte
+  // sequence the box interrupted. And a tick whose own failure is still on screen would only
+  // stack the same report again every period.
+  if (destroyed_ || tickReportOpen_ || parts_.vfd.MessageBoxOpen()) return;
+  try {
+    parts_.info.RefreshScreen();
+  } catch (const Failure& failure) {
+    const FlagScope reporting(tickReportOpen_);
+    ReportFailure(platform_.boxes, failure);
+  }
+}
+
+void frmMain::TrayCallback(std::uint16_t eventNumber) {
+  RunHandler(platform_.boxes, [&] {
+    Form_MouseMove(0, 0, TrayEventToTwips(eventNumber, platform_.window.LogicalDpiX()), 0.0f);
+  });
+}
+
+void frmMain::Form_MouseMove(std::int16_t, std::int16_t, float x, float) {
+  RunHandler(platform_.boxes, [&] {
+    const std::int32_t lMessage =
+        DecodeTrayEvent(x, ScaleMode::kTwips, platform_.window.LogicalDpiX());
+    if (lMessage == tray_event::kLeftButtonDoubleClick) {
+      platform_.window.SetWindowStateNormal();
+      platform_.window.SetForegroundWindow();
+      parts_.about.Show();
+    } else if (lMessage == tray_event::kRightButtonUp) {
+      platform_.window.SetForegroundWindow();
+      mnuTray_.Update(parts_.vfd.bDisplayOn);
+      MenuCommand(platform_.popupMenu.Popup(mnuTray_.Items(), TrayMenu::kDefaultItem));
+    }
+  });
+}
+
+void frmMain::MenuCommand(std::int32_t id) {
+  switch (id) {
+    case menu_id::kPreferences:
+      mnuPreferences_Click();
+      break;
+    case menu_id::kStartStop:
+      mnuStartStop_Click();
+      break;
+    case menu_id::kReload:
+      mnuReload_Click();
+      break;
+    case menu_id::kAbout:
+      mnuAbout_Click();
+      break;
+    case menu_id::kExit:
+      mnuExit_Click();
+      break;
+    default:
+      break;  // dismissed, or a separator
+  }
+}
+
+void frmMain::mnuPreferences_Click() {
+  RunHandler(platform_.boxes, [&] { parts_.preferences.Show(); });
+}
+
+void frmMain::mnuStartStop_Click() {
+  RunHandler(platform_.boxes, [&] {
+    // Decided by the display's state now, not by the caption the menu showed.
+    if (parts_.vfd.bDisplayOn) {
+      parts_.vfd.TurnDisplayOff();
+    } else {
+      SwitchDisplayOn();
+    }
+  });
+}
+
+void frmMain::mnuReload_Click() {
+  RunHandler(platform_.boxes, [&] {
+    parts_.vfd.TurnDisplayOff();
+    SwitchDisplayOn();
+  });
+}
+
+void frmMain::mnuAbout_Click() {
+  RunHandler(platform_.boxes, [&] { parts_.about.Show(); });
+}
+
+void frmMain::mnuExit_Click() {
+  Unload();
+}
+
+void frmMain::Unload() {
+  if (unloading_ || destroyed_) return;
+  unloading_ = true;
+  Form_Unload();
+  parts_.forms.Remove(*this);
+  destroyed_ = true;
+  platform_.window.Destroy();
+}
+
+void frmMain::Form_Unload() {
+  // Each step runs even if the one before failed: a shutdown that stopped half-way would
+  // leave the program running without its tray icon.
+  RunHandler(platform_.boxes, [&] { parts_.vfd.TurnDisplayOff(); });
+  RunHandler(platform_.boxes, [&] { parts_.info.CloseCounters(); });
+  RunHandler(platform_.boxes, [&] { parts_.tray.TrayRemoveIcon(); });
+  RunHandler(platform_.boxes, [&] { parts_.forms.UnloadAllForms(); });
+}
+
+}  // namespace lumeroth

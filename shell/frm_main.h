@@ -1,0 +1,91 @@
+// The hidden main window: start-up, the refresh tick, the tray callback with its menu, and
+// shutdown. The toolkit's window forwards its events here and does nothing else.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/forms.h"
+#include "shell/tray_menu.h"
+
+namespace lumeroth {
+
+class Environment;
+class InstanceCheck;
+class MainWindow;
+class MessageBoxes;
+class PopupMenu;
+class frmAbout;
+class frmIcon;
+class frmPreferences;
+class modNoritakeVFD;
+class modSystemInfo;
+class modSystemTray;
+
+inline constexpr char kAppTitle[] = "Lumeroth";
+inline constexpr char kPrevInstanceText[] =
+    "A previous instance of this application is already running.";
+inline constexpr char kFontFileName[] = "font.dat";
+inline constexpr std::int32_t kParallelPortAddress = 888;  // 0x378, the first parallel port
+inline constexpr std::int16_t kFullBrightness = 15;
+inline constexpr std::int16_t kGlyphColumns = 5;
+inline constexpr std::int16_t kGlyphRows = 7;
+
+class frmMain : public Form {
+ public:
+  struct Parts {
+    modNoritakeVFD& vfd;
+    modSystemInfo& info;
+    modSystemTray& tray;
+    frmIcon& icons;
+    frmPreferences& preferences;
+    frmAbout& about;
+    Forms& forms;
+  };
+  struct Platform {
+    MainWindow& window;
+    PopupMenu& popupMenu;
+    MessageBoxes& boxes;
+    InstanceCheck& instance;
+    Environment& environment;
+  };
+
+  frmMain(const Parts& parts, const Platform& platform);
+
+  // The load of the window: the start-up sequence, or the second-instance notice.
+  void Form_Load();
+  // The timer event of tmrOneSecond.
+  void tmrOneSecond_Timer();
+  // The notification area's callback: `eventNumber` is the low word of its second parameter,
+  // which the window sees as the x of a mouse move.
+  void TrayCallback(std::uint16_t eventNumber);
+  // The mouse-move event as the window reports it, x in twips.
+  void Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y);
+
+  void mnuPreferences_Click();
+  void mnuStartStop_Click();
+  void mnuReload_Click();
+  void mnuAbout_Click();
+  void mnuExit_Click();
+
+  // Closing the window, however it comes about, runs the shutdown sequence once.
+  void Unload() override;
+
+  // The menu as last popped up.
+  const TrayMenu& Menu() const { return mnuTray_; }
+  bool Destroyed() const { return destroyed_; }
+
+ private:
+  void Startup();
+  void Form_Unload();
+  void MenuCommand(std::int32_t id);
+  void SwitchDisplayOn();
+
+  Parts parts_;
+  Platform platform_;
+  TrayMenu mnuTray_;
+  bool unloading_ = false;
+  bool destroyed_ = false;
+  bool tickReportOpen_ = false;
+};
+
+}  // namespace lumeroth
