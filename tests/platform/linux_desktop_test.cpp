@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/linux/linux_environment.h"
+#include "platform/linux/linux_instance.h"
+#include "platform/linux/linux_shell_open.h"
+
+namespace lumeroth::linux_platform {
+namespace {
+
+std::string TempLockPath() {
+  return (std::filesystem::temp_directory_path() /
+          ("lumeroth-test-" + std::to_string(getpid()) + ".lock"))
+      .string();
+}
+
+TEST(LinuxInstanceCheck, SecondClaimSeesTheFirst) {
+  const std::string path = TempLockPath();
+  {
+    LinuxInstanceCheck first(path);
+    EXPECT_FALSE(first.PrevInstance());
+    EXPECT_FALSE(first.PrevInstance()) << "asking again from the holder";
+    LinuxInstanceCheck second(path);
+    EXPECT_TRUE(second.PrevInstance());
+  }
+  // The first holder has gone: the next start is the only instance.
+  LinuxInstanceCheck third(path);
+  EXPECT_FALSE(third.PrevInstance());
+  std::filesystem::remove(path);
+}
+
+TEST(LinuxInstanceCheck, UnusableLockFileStillStarts) {
+  LinuxInstanceCheck check("/nonexistent-folder/lumeroth.lock");
+  EXPECT_FALSE(check.PrevInstance());
+}
+
+TEST(LinuxEnvironment, AppPathIsTheTestBinarysFolder) {
+  LinuxEnvironment environment({1, 0, 0});
+  const std::string folder = environment.AppPath();
+  EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  EXPECT_NE(folder.back(), '/');
+  EXPECT_EQ(environment.Version().major, 1);
+  EXPECT_EQ(FolderOf("/usr/bin/lumeroth"), "/usr/bin");
+  EXPECT_EQ(FolderOf("/lumeroth"), "");
+  EXPECT_EQ(FolderOf("lumeroth"), ".");
+}
+
+TEST(LinuxShellOpen, RunsTheOpenerWithTheAddressAsItsOnlyArgument) {
+  const auto out = std::filesystem::temp_directory_path() /
+                   ("lumeroth-open-" + std::to_string(getpid()) + ".txt");
+  const auto script = std::filesystem::temp_directory_path() /
+                      ("lumeroth-opener-" + std::to_string(getpid()) + ".sh");
+  {
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "#!/bin/sh\nprintf '%%s|%%s' \"$#\" \"$1\" > '%s'\n", out.c_str());
+    std::fclose(f);
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  LinuxShellOpen shell(script.string());
+  ASSERT_TRUE(shell.OpenDocument("https://example.org/a b;$(touch x)"));
+  for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i) usleep(10000);
+  usleep(20000);
+  FILE* f = std::fopen(out.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buffer[256] = {};
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buffer, n), "1|https://example.org/a b;$(touch x)");
+  std::filesystem::remove(out);
+  std::filesystem::remove(script);
+
+  EXPECT_FALSE(shell.OpenDocument("--help"));
+  EXPECT_FALSE(LinuxShellOpen("/nonexistent/opener").OpenDocument("https://example.org"));
+}
+
+}  // namespace
+}  // namespace lumeroth::linux_platform
