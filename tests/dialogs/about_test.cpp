@@ -1,0 +1,90 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "dialogs/frm_about.h"
+#include "tests/shell/shell_rig.h"
+
+namespace lumeroth::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+fake::FakeDialog& OpenAbout(ShellRig& rig) {
+  rig.app.main.mnuAbout_Click();
+  fake::FakeDialog* dialog = rig.dialogs.Open("About Lumeroth");
+  EXPECT_NE(dialog, nullptr);
+  return *dialog;
+}
+
+TEST(About, ShowsTheVersionOfTheBuild) {
+  for (const auto& [version, text] : {std::pair{ProgramVersion{1, 0, 0}, "Version 1.0.0"},
+                                      std::pair{ProgramVersion{2, 13, 507}, "Version 2.13.507"}}) {
+    ShellRig rig({.version = version});
+    rig.app.main.Form_Load();
+    fake::FakeDialog& dialog = OpenAbout(rig);
+    EXPECT_EQ(dialog.Text("lblVersion"), text);
+    EXPECT_EQ(dialog.focus, "cmdOk");
+    // Before it loads, the label says only "Version".
+    EXPECT_EQ(dialog.Control("lblVersion")->caption, "Version");
+  }
+}
+
+TEST(About, TheLinkAsksTheShellOnEveryClickAndTheDialogStays) {
+  ShellRig rig;
+  rig.app.main.Form_Load();
+  fake::FakeDialog& dialog = OpenAbout(rig);
+  rig.shellOpen.result = false;  // a shell that cannot open it: nothing is said
+  for (int i = 0; i < 3; ++i) dialog.Click("lblURL");
+  EXPECT_THAT(rig.shellOpen.opened, ElementsAre(kHomePage, kHomePage, kHomePage));
+  EXPECT_EQ(dialog.Text("lblURL"), kHomePage);
+  EXPECT_TRUE(dialog.open);
+  EXPECT_THAT(rig.boxes.boxes, IsEmpty());
+}
+
+TEST(About, OkAndTheCloseBoxCloseAndAReopenBuildsItAfresh) {
+  ShellRig rig;
+  rig.app.main.Form_Load();
+  fake::FakeDialog& first = OpenAbout(rig);
+  rig.app.main.mnuAbout_Click();
+  EXPECT_EQ(rig.dialogs.OpenCount("About Lumeroth"), 1);
+  first.Click("cmdOk");
+  EXPECT_FALSE(first.open);
+
+  fake::FakeDialog& second = OpenAbout(rig);
+  EXPECT_NE(&second, &first);
+  EXPECT_EQ(second.Text("lblVersion"), "Version 1.0.0");
+  second.PressCloseBox();
+  EXPECT_FALSE(second.open);
+  EXPECT_FALSE(rig.app.forms.Contains(rig.app.about));
+}
+
+TEST(AboutLayout, KeepsTheGeometryTextsAndTheLinkStyle) {
+  const IconImage question{};
+  const IconImage program{};
+  const DialogSpec spec = frmAbout::Layout(question, program);
+  EXPECT_EQ(spec.caption, "About Lumeroth");
+  EXPECT_EQ(spec.clientWidth, 4335);
+  EXPECT_EQ(spec.clientHeight, 2250);
+  EXPECT_EQ(spec.icon, &question);
+  ASSERT_EQ(spec.controls.size(), 6u);
+  EXPECT_EQ(spec.controls[0].picture, &program);
+  EXPECT_EQ(spec.controls[1].caption, "Lumeroth");
+  EXPECT_EQ(spec.controls[1].font.face, "MS Sans Serif");
+  EXPECT_EQ(spec.controls[1].font.points, 13.5);
+  EXPECT_TRUE(spec.controls[1].font.bold);
+  EXPECT_EQ(spec.controls[3].caption, "Noritake128x64 VFD 800 Support");
+  const ControlSpec& url = spec.controls[4];
+  EXPECT_EQ(url.kind, ControlKind::kLinkLabel);
+  EXPECT_EQ(url.textColour, 0x0000FFu);
+  EXPECT_TRUE(url.font.underline);
+  EXPECT_EQ(url.font.points, 8.25);
+  EXPECT_TRUE(url.pointingHand);
+  EXPECT_EQ(url.align, TextAlign::kCentre);
+  EXPECT_EQ(url.rect.y, 1320);
+  EXPECT_EQ(spec.controls[5].caption, "Ok");
+  EXPECT_EQ(spec.controls[5].rect.x, 1920);
+}
+
+}  // namespace
+}  // namespace lumeroth::test

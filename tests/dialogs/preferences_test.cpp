@@ -1,0 +1,249 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "dialogs/frm_preferences.h"
+#include "dialogs/leading_number.h"
+#include "tests/shell/shell_rig.h"
+
+namespace lumeroth::test {
+namespace {
+
+using ::testing::IsEmpty;
+
+constexpr char kText[] = "txtRefreshTime";
+constexpr char kIcon[] = "chkEnableCPUIcon";
+constexpr char kFill[] = "chkFillGraph";
+
+struct PreferencesTest : ::testing::Test {
+  explicit PreferencesTest(RigOptions options = {}) : rig(options) {}
+  void SetUp() override {
+    rig.app.main.Form_Load();
+    rig.TakeLog();
+    rig.TakeBytes();
+  }
+  fake::FakeDialog& Open() {
+    rig.app.main.mnuPreferences_Click();
+    fake::FakeDialog* dialog = rig.dialogs.Open("Preferences");
+    EXPECT_NE(dialog, nullptr);
+    return *dialog;
+  }
+  std::int32_t TrayIcon() const { return rig.app.tray.TrayData.hIcon; }
+
+  ShellRig rig;
+};
+
+TEST_F(PreferencesTest, OpensWithTheSettingsInForceAndTheFocusOnOk) {
+  fake::FakeDialog& dialog = Open();
+  EXPECT_TRUE(dialog.shown);
+  EXPECT_EQ(dialog.Text(kText), "1000");
+  EXPECT_EQ(dialog.Check(kIcon), 1);
+  EXPECT_EQ(dialog.Check(kFill), 1);
+  EXPECT_EQ(dialog.focus, "cmdOk");
+  EXPECT_EQ(dialog.spec.icon, &rig.app.icons.OwnIcon());
+}
+
+TEST_F(PreferencesTest, OnlyDigitsAndBackspaceCanBeTyped) {
+  fake::FakeDialog& dialog = Open();
+  dialog.Type(kText, "a-.+ e\t\x16");
+  EXPECT_EQ(dialog.Text(kText), "1000");
+  dialog.Type(kText, "\b\b\b5x7");
+  EXPECT_EQ(dialog.Text(kText), "157");
+  EXPECT_THAT(rig.boxes.boxes, IsEmpty());
+}
+
+TEST_F(PreferencesTest, LeavingTheBoxWithoutAPositiveNumberComplainsAndTakesTheFocusBack) {
+  fake::FakeDialog& dialog = Open();
+  for (const char* text : {"", "0", "000", "x"}) {
+    rig.boxes.boxes.clear();
+    dialog.Paste(kText, text);
+    dialog.Focus(kIcon);
+    ASSERT_EQ(rig.boxes.boxes.size(), 1u) << text;
+    EXPECT_EQ(rig.boxes.boxes[0].text, "Please enter a positive number for the refresh time.");
+    EXPECT_EQ(rig.boxes.boxes[0].title, "Input Error");
+    EXPECT_EQ(rig.boxes.boxes[0].icon, MessageIcon::kExclamation);
+    EXPECT_EQ(rig.boxes.boxes[0].buttons, MessageButtons::kOk);
+    EXPECT_EQ(dialog.focus, kText) << text;
+    EXPECT_EQ(dialog.Text(kText), text);  // nothing typed is lost
+  }
+  rig.boxes.boxes.clear();
+  for (const char* text : {"007", "0.4", "1e12"}) {
+    dialog.Paste(kText, text);
+    dialog.Focus(kIcon);
+    EXPECT_THAT(rig.boxes.boxes, IsEmpty()) << text;
+    EXPECT_EQ(dialog.focus, kIcon);
+  }
+}
+
+TEST_F(PreferencesTest, TicksGoOnWhileTheInputErrorIsOpen) {
+  fake::FakeDialog& dialog = Open();
+  const std::int32_t before = rig.perf.collections;
+  rig.boxes.whileOpen = [&](const fake::ShownBox&) { rig.app.main.tmrOneSecond_Timer(); };
+  dialog.Paste(kText, "0");
+  dialog.Focus(kIcon);
+  EXPECT_EQ(rig.perf.collections, before + 1);
+}
+
+TEST_F(PreferencesTest, ApplyPutsEverySettingIntoForceAndLeavesTheDialogAsItIs) {
+  rig.app.info.iLastIcon = 3;
+  fake::FakeDialog& dialog = Open();
+  dialog.Type(kText, "\b\b\b\b250");
+  dialog.Toggle(kIcon);
+  dialog.Toggle(kFill);
+  rig.TakeLog();
+  dialog.Click("cmdApply");
+
+  EXPECT_EQ(rig.app.info.lRefreshTime, 250);
+  EXPECT_EQ(rig.timer.Interval(), 250);
+  EXPECT_EQ(rig.app.info.iEnableCPUIcon, 0);
+  EXPECT_EQ(rig.app.info.iFillGraph, 0);
+  EXPECT_EQ(TrayIcon(), rig.app.icons.Icon().Handle());
+  EXPECT_EQ(rig.app.info.iLastIcon, 3);
+  EXPECT_THAT(rig.TakeLog(), ::testing::ElementsAre("SetInterval 250", "Shell_NotifyIconA 1"));
+  EXPECT_TRUE(dialog.open);
+  EXPECT_EQ(dialog.Text(kText), "250");
+
+  // While the icon is off the composer leaves the tray alone.
+  rig.perf.values[kCPUCounterPath] = 95.0;
+  rig.app.main.tmrOneSecond_Timer();
+  EXPECT_EQ(TrayIcon(), rig.app.icons.Icon().Handle());
+
+  // Back on: level 0 at once, and the composer follows the load again from the next tick.
+  dialog.Toggle(kIcon);
+  dialog.Click("cmdApply");
+  EXPECT_EQ(TrayIcon(), rig.app.icons.imgVFD(0).Handle());
+  EXPECT_EQ(rig.app.info.iLastIcon, 0);
+  rig.app.main.tmrOneSecond_Timer();
+  EXPECT_EQ(TrayIcon(), rig.app.icons.imgVFD(5).Handle());
+}
+
+TEST_F(PreferencesTest, OkAppliesAndClosesCancelAndTheCloseBoxDropTheEdits) {
+  fake::FakeDialog& first = Open();
+  first.Paste(kText, "500");
+  first.Click("cmdApply");
+  first.Paste(kText, "700");
+  first.Toggle(kFill);
+  first.Click("cmdCancel");
+  EXPECT_FALSE(first.open);
+  EXPECT_EQ(rig.app.info.lRefreshTime, 500);  // what Apply did stays
+  EXPECT_EQ(rig.app.info.iFillGraph, 1);
+
+  fake::FakeDialog& second = Open();
+  EXPECT_NE(&second, &first);
+  EXPECT_EQ(second.Text(kText), "500");
+  second.Paste(kText, "900");
+  second.PressCloseBox();
+  EXPECT_FALSE(second.open);
+  EXPECT_EQ(rig.app.info.lRefreshTime, 500);
+
+  fake::FakeDialog& third = Open();
+  third.Paste(kText, "42");
+  third.Click("cmdOk");
+  EXPECT_FALSE(third.open);
+  EXPECT_EQ(rig.app.info.lRefreshTime, 42);
+  EXPECT_EQ(rig.timer.Interval(), 42);
+  EXPECT_EQ(rig.app.forms.Contains(rig.app.preferences), false);
+}
+
+TEST_F(PreferencesTest, ASecondOpenBringsTheOpenDialogForward) {
+  fake::FakeDialog& dialog = Open();
+  dialog.Paste(kText, "123");
+  rig.app.main.mnuPreferences_Click();
+  EXPECT_EQ(rig.dialogs.OpenCount("Preferences"), 1);
+  EXPECT_EQ(dialog.broughtToFront, 1);
+  EXPECT_EQ(dialog.Text(kText), "123");
+}
+
+TEST_F(PreferencesTest, ExitWhileTheInputErrorIsOpenClosesEverythingQuietly) {
+  fake::FakeDialog& dialog = Open();
+  rig.boxes.whileOpen = [&](const fake::ShownBox& box) {
+    if (box.title == "Input Error") rig.app.main.mnuExit_Click();
+  };
+  dialog.Paste(kText, "");
+  dialog.Focus(kIcon);
+  EXPECT_FALSE(dialog.open);
+  EXPECT_TRUE(rig.window.destroyed);
+  EXPECT_EQ(rig.boxes.boxes.size(), 1u);
+}
+
+struct ShortTimerTest : PreferencesTest {
+  ShortTimerTest() : PreferencesTest({.timerMaximum = 60000}) {}
+};
+
+TEST_F(ShortTimerTest, PastedTimesNeverStopOrOverflowTheTimer) {
+  struct Case {
+    const char* text;
+    std::int32_t interval;
+  };
+  fake::FakeDialog& dialog = Open();
+  for (const Case& c :
+       {Case{"0.4", 1}, Case{"0.5", 1}, Case{"1.5", 2}, Case{"2.5", 2}, Case{"12abc", 12},
+        Case{"1e12", 60000}, Case{"60000", 60000}, Case{"60001", 60000},
+        Case{"99999999999999999999", 60000}, Case{"1e400", 60000}, Case{"-7", 1}, Case{"", 1},
+        Case{"abc", 1}, Case{"1e-400", 1}}) {
+    dialog.Paste(kText, c.text);
+    dialog.Click("cmdApply");
+    EXPECT_EQ(rig.timer.Interval(), c.interval) << c.text;
+    EXPECT_EQ(rig.app.info.lRefreshTime, c.interval) << c.text;
+  }
+  EXPECT_THAT(rig.timer.invalidIntervals, IsEmpty());
+  // Leaving the box for Apply complains about the four that are not positive, and only that.
+  ASSERT_EQ(rig.boxes.boxes.size(), 4u);
+  for (const fake::ShownBox& box : rig.boxes.boxes) EXPECT_EQ(box.title, "Input Error");
+}
+
+TEST(RefreshInterval, ClampsToWhatTheTimerCanKeep) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(RefreshInterval(1e12, kMax), kMax);
+  EXPECT_EQ(RefreshInterval(2147483647.4, kMax), kMax);
+  EXPECT_EQ(RefreshInterval(2147483646.5, kMax), 2147483646);
+  EXPECT_EQ(RefreshInterval(std::numeric_limits<double>::infinity(), kMax), kMax);
+  EXPECT_EQ(RefreshInterval(-std::numeric_limits<double>::infinity(), kMax), 1);
+  EXPECT_EQ(RefreshInterval(std::nan(""), kMax), 1);
+}
+
+TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  for (const Case& c :
+       {Case{"1000", 1000}, Case{"007", 7}, Case{"  42 ms", 42}, Case{"-3.5x", -3.5}, Case{"+8", 8},
+        Case{".25", 0.25}, Case{"5.", 5}, Case{"1e3", 1000}, Case{"2D2", 200}, Case{"1e", 1},
+        Case{"1e+", 1}, Case{"", 0}, Case{"-", 0}, Case{".", 0}, Case{"e5", 0}, Case{"abc12", 0}}) {
+    EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
+  }
+  EXPECT_EQ(LeadingNumber("1e999"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(LeadingNumber("-1e999"), -std::numeric_limits<double>::infinity());
+}
+
+TEST(PreferencesLayout, KeepsTheGeometryAndTexts) {
+  const IconImage icon{};
+  const DialogSpec spec = frmPreferences::Layout(icon);
+  EXPECT_EQ(spec.caption, "Preferences");
+  EXPECT_EQ(spec.clientWidth, 5055);
+  EXPECT_EQ(spec.clientHeight, 4215);
+  ASSERT_EQ(spec.controls.size(), 12u);
+  const ControlSpec& text = spec.controls[4];
+  EXPECT_EQ(text.name, "txtRefreshTime");
+  EXPECT_EQ(text.kind, ControlKind::kTextBox);
+  EXPECT_EQ(text.parent, "tabPreferences");
+  EXPECT_EQ(text.rect.x, 1800);
+  EXPECT_EQ(text.rect.y, 1200);
+  EXPECT_EQ(text.rect.width, 2055);
+  EXPECT_EQ(text.rect.height, 285);
+  EXPECT_EQ(spec.controls[2].parent, "fraDisplayMode");
+  EXPECT_TRUE(spec.controls[2].selected);
+  EXPECT_EQ(spec.controls[0].caption, "General");
+  EXPECT_EQ(spec.controls[11].caption, "Apply");
+  EXPECT_EQ(spec.controls[11].rect.x, 3720);
+  EXPECT_THAT(
+      spec.focusOrder,
+      ::testing::ElementsAre("tabPreferences", "cmdOk", "cmdCancel", "cmdApply", "optDisplayMode",
+                             "txtRefreshTime", "chkEnableCPUIcon", "chkFillGraph"));
+}
+
+}  // namespace
+}  // namespace lumeroth::test
