@@ -1,0 +1,81 @@
+// Port writes on Linux. The parallel port is reached through ppdev (/dev/parportN, open to
+// the lp group) when one of its ports has the requested base address, else by direct port
+// access (ioperm and outw, which need root or CAP_SYS_RAWIO).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/port_io.h"
+
+namespace lumeroth::linux_platform {
+
+// The operating-system calls the port layer makes, so tests can stand in for them. Each
+// returns 0 on success or the errno value of the failure.
+class PortSystem {
+ public:
+  virtual ~PortSystem() = default;
+
+  // Names of the entries of a folder ("parport0", "default", ...).
+  virtual int ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
+  virtual int ReadFile(const std::string& path, std::string& text) = 0;
+  // open(path, O_RDWR | O_CLOEXEC)
+  virtual int Open(const std::string& path, int& fd) = 0;
+  virtual int Close(int fd) = 0;
+  virtual int Ioctl(int fd, unsigned long request, void* argument) = 0;
+  virtual int Ioperm(unsigned long from, unsigned long count, bool on) = 0;
+  // One 16-bit write; only called for ports that Ioperm granted.
+  virtual void Outw(std::uint16_t value, std::uint16_t port) = 0;
+};
+
+// The real system calls.
+class LinuxPortSystem : public PortSystem {
+ public:
+  int ListFolder(const std::string& path, std::vector<std::string>& names) override;
+  int ReadFile(const std::string& path, std::string& text) override;
+  int Open(const std::string& path, int& fd) override;
+  int Close(int fd) override;
+  int Ioctl(int fd, unsigned long request, void* argument) override;
+  int Ioperm(unsigned long from, unsigned long count, bool on) override;
+  void Outw(std::uint16_t value, std::uint16_t port) override;
+};
+
+class LinuxPortIO : public PortIO {
+ public:
+  explicit LinuxPortIO(PortSystem& system);
+  ~LinuxPortIO() override;
+  LinuxPortIO(const LinuxPortIO&) = delete;
+  LinuxPortIO& operator=(const LinuxPortIO&) = delete;
+
+  // Finds a way to the port on the first write to it and keeps it once it works. While none
+  // works, every write raises a Failure with the errno and its text.
+  void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+
+  // Where the parallel port drivers list their ports, and where ppdev's devices are.
+  static constexpr char kParportFolder[] = "/proc/sys/dev/parport";
+  static constexpr char kDevicePrefix[] = "/dev/";
+
+ private:
+  struct ClaimedPort {
+    std::int64_t base;
+    int fd;
+    std::string device;
+  };
+  // Why the last attempt to reach a port failed.
+  struct Attempt {
+    int error = 0;
+    std::string detail;
+  };
+
+  bool WriteThroughPpdev(std::int64_t port, std::uint16_t value);
+  bool WriteDirect(std::int64_t port, std::uint16_t value);
+  bool ClaimPpdev(std::int64_t port, Attempt& attempt);
+  bool GrantDirect(std::int64_t port, Attempt& attempt);
+
+  PortSystem& system_;
+  std::vector<ClaimedPort> claimed_;
+  std::vector<std::int64_t> granted_;  // ports open to outw (each with the port above it)
+};
+
+}  // namespace lumeroth::linux_platform

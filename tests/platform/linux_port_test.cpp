@@ -1,0 +1,278 @@
+#include "platform/linux/linux_port.h"
+
+#include <gtest/gtest.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "display/noritake_vfd.h"
+#include "platform/failure.h"
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_message_boxes.h"
+
+namespace lumeroth::linux_platform {
+namespace {
+
+// A machine with whatever parallel ports, device permissions and privileges a test gives it.
+class FakeSystem : public PortSystem {
+ public:
+  struct Call {
+    std::string what;  // "data", "control", "outw", "claim", "release", "close"
+    int fd;
+    unsigned value;
+    friend bool operator==(const Call&, const Call&) = default;
+  };
+
+  void AddParport(const std::string& name, const std::string& baseAddr, int openError = 0,
+                  int claimError = 0) {
+    folder.push_back(name);
+    files[std::string(LinuxPortIO::kParportFolder) + "/" + name + "/base-addr"] = baseAddr;
+    openErrors["/dev/" + name] = openError;
+    claimErrors["/dev/" + name] = claimError;
+  }
+
+  int ListFolder(const std::string& path, std::vector<std::string>& names) override {
+    if (path != LinuxPortIO::kParportFolder || !parportLoaded) return ENOENT;
+    names = folder;
+    return 0;
+  }
+  int ReadFile(const std::string& path, std::string& text) override {
+    auto found = files.find(path);
+    if (found == files.end()) return ENOENT;
+    text = found->second;
+    return 0;
+  }
+  int Open(const std::string& path, int& fd) override {
+    ++opens;
+    auto found = openErrors.find(path);
+    if (found == openErrors.end()) return ENOENT;
+    if (found->second != 0) return found->second;
+    fd = nextFd++;
+    devices[fd] = path;
+    return 0;
+  }
+  int Close(int fd) override {
+    calls.push_back({"close", fd, 0});
+    return 0;
+  }
+  int Ioctl(int fd, unsigned long request, void* argument) override {
+    if (request == PPCLAIM) {
+      const int error = claimErrors[devices[fd]];
+      if (error == 0) calls.push_back({"claim", fd, 0});
+      return error;
+    }
+    if (request == PPRELEASE) {
+      calls.push_back({"release", fd, 0});
+      return 0;
+    }
+    if (writeError != 0) return writeError;
+    const auto byte = *static_cast<unsigned char*>(argument);
+    if (request == PPWDATA) {
+      calls.push_back({"data", fd, byte});
+      return 0;
+    }
+    if (request == PPWCONTROL) {
+      calls.push_back({"control", fd, byte});
+      return 0;
+    }
+    return ENOTTY;
+  }
+  int Ioperm(unsigned long from, unsigned long count, bool on) override {
+    ++iopermCalls;
+    EXPECT_EQ(count, 2u);
+    EXPECT_TRUE(on);
+    if (iopermError != 0) return iopermError;
+    return from + count > 0x10000 ? EINVAL : 0;
+  }
+  void Outw(std::uint16_t value, std::uint16_t port) override {
+    calls.push_back({"outw", port, value});
+  }
+
+  bool parportLoaded = true;
+  std::vector<std::string> folder{"default"};
+  std::map<std::string, std::string> files;
+  std::map<std::string, int> openErrors;
+  std::map<std::string, int> claimErrors;
+  std::map<int, std::string> devices;
+  int nextFd = 3;
+  int writeError = 0;
+  int iopermError = EPERM;
+  int opens = 0;
+  int iopermCalls = 0;
+  std::vector<Call> calls;
+};
+
+using Call = FakeSystem::Call;
+
+Failure WriteFailure(LinuxPortIO& io, std::int32_t port, std::uint16_t value) {
+  try {
+    io.DlPortWritePortUshort(port, value);
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  ADD_FAILURE() << "write to " << port << " did not fail";
+  return Failure(0, "");
+}
+
+TEST(LinuxPort, FindsThePpdevDeviceWithTheBaseAddressAndWritesTheRegistersUnchanged) {
+  FakeSystem system;
+  system.AddParport("parport0", "956\t1980\n");
+  system.AddParport("parport1", "888\t1912\n");
+  {
+    LinuxPortIO io(system);
+    io.DlPortWritePortUshort(0x37A, 0x05);
+    io.DlPortWritePortUshort(0x378, 0x5F);
+    io.DlPortWritePortUshort(0x37A, 0x01);
+    io.DlPortWritePortUshort(0x37A, 0x0D);
+    EXPECT_EQ(system.opens, 1);  // kept once it works
+    EXPECT_EQ(system.iopermCalls, 0);
+  }
+  const int fd = 3;
+  EXPECT_EQ(system.devices[fd], "/dev/parport1");
+  // The wire values the link chose go through as they are: ppdev does not invert.
+  EXPECT_EQ(system.calls, (std::vector<Call>{{"claim", fd, 0},
+                                             {"control", fd, 0x05},
+                                             {"data", fd, 0x5F},
+                                             {"control", fd, 0x01},
+                                             {"control", fd, 0x0D},
+                                             {"release", fd, 0},
+                                             {"close", fd, 0}}));
+}
+
+TEST(LinuxPort, PpdevRefusesWhatItCannotCarry) {
+  FakeSystem system;
+  system.AddParport("parport0", "888\t1912\n");
+  LinuxPortIO io(system);
+  const struct {
+    std::int32_t port;
+    std::uint16_t value;
+  } refused[] = {{0x37A, 0xFA}, {0x37A, 0x10}, {0x378, 0x0100}, {0x37A, 0x0105}};
+  for (const auto& r : refused) {
+    const Failure failure = WriteFailure(io, r.port, r.value);
+    EXPECT_EQ(failure.Number(), EINVAL);
+    EXPECT_NE(failure.Description().find("/dev/parport0 cannot write"), std::string::npos)
+        << failure.Description();
+  }
+  io.DlPortWritePortUshort(0x37A, 0x0F);
+  io.DlPortWritePortUshort(0x378, 0xFF);
+  EXPECT_EQ(system.calls.size(), 3u);  // the claim and the two writes
+}
+
+TEST(LinuxPort, FallsBackToDirectAccessWhenNoPpdevDeviceHasTheAddress) {
+  FakeSystem system;
+  system.AddParport("parport0", "632\t1656\n");  // 0x278: another port
+  system.iopermError = 0;
+  LinuxPortIO io(system);
+  io.DlPortWritePortUshort(0x37A, 0xFA);
+  io.DlPortWritePortUshort(0x37A, 0x05);
+  io.DlPortWritePortUshort(0x378, 0x1234);
+  EXPECT_EQ(system.opens, 0);
+  EXPECT_EQ(system.iopermCalls, 2);  // once per port, then kept
+  EXPECT_EQ(
+      system.calls,
+      (std::vector<Call>{{"outw", 0x37A, 0xFA}, {"outw", 0x37A, 0x05}, {"outw", 0x378, 0x1234}}));
+}
+
+TEST(LinuxPort, WithoutAnyWayToThePortEveryWriteFailsWithTheOsError) {
+  struct Case {
+    const char* name;
+    bool parportLoaded;
+    int openError;
+    int claimError;
+    int number;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"no parport driver", false, 0, 0, EPERM,
+       "Operation not permitted (port 0x378: no /dev/parport device has this address, and "
+       "direct port access was refused)"},
+      {"device not readable", true, EACCES, 0, EACCES,
+       "Permission denied (port 0x378: cannot open /dev/parport0; direct port access: "
+       "Operation not permitted)"},
+      {"device busy", true, 0, EBUSY, EBUSY,
+       "Device or resource busy (port 0x378: cannot claim /dev/parport0; direct port access: "
+       "Operation not permitted)"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem system;
+    system.parportLoaded = c.parportLoaded;
+    system.AddParport("parport0", "888\t1912\n", c.openError, c.claimError);
+    LinuxPortIO io(system);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const Failure failure = WriteFailure(io, 0x378, 0x24);
+      EXPECT_EQ(failure.Number(), c.number) << c.name;
+      EXPECT_EQ(failure.Description(), c.description) << c.name;
+    }
+    EXPECT_EQ(system.iopermCalls, 3) << c.name;  // looked up again on every write
+    for (const Call& call : system.calls) EXPECT_NE(call.what, "data") << c.name;
+    if (c.claimError != 0) {
+      EXPECT_EQ(system.calls.back().what, "close") << c.name;  // the unclaimed device is closed
+    }
+  }
+}
+
+TEST(LinuxPort, APortThatBecomesUsableIsTakenFromThen) {
+  FakeSystem system;
+  system.AddParport("parport0", "888\t1912\n", EACCES);
+  LinuxPortIO io(system);
+  EXPECT_EQ(WriteFailure(io, 0x378, 0x00).Number(), EACCES);
+  system.openErrors["/dev/parport0"] = 0;  // the user joined the lp group
+  io.DlPortWritePortUshort(0x378, 0x42);
+  EXPECT_EQ(system.calls.back(), (Call{"data", 3, 0x42}));
+}
+
+TEST(LinuxPort, AFailedRegisterWriteIsAFailure) {
+  FakeSystem system;
+  system.AddParport("parport0", "888\t1912\n");
+  LinuxPortIO io(system);
+  io.DlPortWritePortUshort(0x378, 1);
+  system.writeError = EIO;
+  const Failure failure = WriteFailure(io, 0x37A, 0x05);
+  EXPECT_EQ(failure.Number(), EIO);
+  EXPECT_EQ(failure.Description(), "Input/output error (writing port 0x37A through /dev/parport0)");
+}
+
+TEST(LinuxPort, BadBaseAddressFilesAndOtherEntriesAreSkipped) {
+  FakeSystem system;
+  system.folder.push_back("parportX");
+  system.folder.push_back("parport7");
+  system.files[std::string(LinuxPortIO::kParportFolder) + "/parport7/base-addr"] = "garbage";
+  system.AddParport("parport2", "888\n");
+  LinuxPortIO io(system);
+  io.DlPortWritePortUshort(0x37A, 0x09);
+  EXPECT_EQ(system.devices[3], "/dev/parport2");
+}
+
+TEST(LinuxPortReal, WithoutAccessTheRealSystemCallsGiveAFailureNotACrash) {
+  // Past the I/O port range, so no machine grants it and nothing is ever written. The kernel
+  // says EINVAL, or ENOSYS where port access does not exist at all.
+  LinuxPortSystem system;
+  LinuxPortIO io(system);
+  int number = 0;
+  for (std::int32_t port : {0x1FFFE, -1}) {
+    const Failure failure = WriteFailure(io, port, 0x05);
+    number = failure.Number();
+    EXPECT_TRUE(number == EINVAL || number == ENOSYS) << number;
+    EXPECT_EQ(failure.Description().rfind(std::strerror(number), 0), 0u) << failure.Description();
+  }
+
+  // Through the driver: an error report per write and the transfer still ends.
+  fake::RecordingMessageBoxes boxes;
+  fake::FakeClock clock;
+  modNoritakeVFD vfd(io, boxes, clock);
+  vfd.lPortAddress = 0x1FFFE;
+  vfd.WriteCommand(0x40);
+  ASSERT_EQ(boxes.boxes.size(), 4u);
+  EXPECT_EQ(boxes.boxes[0].title, "Error");
+  const std::string start =
+      "An error has occured: \r\n" + std::to_string(number) + " - " + std::strerror(number);
+  EXPECT_EQ(boxes.boxes[0].text.rfind(start, 0), 0u) << boxes.boxes[0].text;
+}
+
+}  // namespace
+}  // namespace lumeroth::linux_platform
