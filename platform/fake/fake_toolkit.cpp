@@ -139,8 +139,8 @@ void FakeDialog::Focus(std::string_view control) {
 
 void FakeDialog::Click(std::string_view control) {
   if (!open) return;
-  const ControlSpec* spec_ = Control(control);
-  if (spec_ && TakesFocus(spec_->kind)) MoveFocus(control);
+  const ControlSpec* clicked = Control(control);
+  if (clicked && TakesFocus(clicked->kind)) MoveFocus(control);
   if (events_) events_->Click(control);
 }
 

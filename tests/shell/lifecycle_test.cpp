@@ -187,6 +187,12 @@ TEST(Tick, HeldWhileADisplayDriverBoxIsOpen) {
   rig.boxes.whileOpen = nullptr;
   rig.app.main.tmrOneSecond_Timer();
   EXPECT_EQ(rig.perf.collections, 1);
+
+  // And from an earlier tick whose frame could not be sent.
+  rig.port.failing = true;
+  rig.boxes.whileOpen = [&](const fake::ShownBox&) { rig.app.main.tmrOneSecond_Timer(); };
+  rig.app.main.tmrOneSecond_Timer();
+  EXPECT_EQ(rig.perf.collections, 2);
 }
 
 TEST(Tick, AFailureIsReportedAndTheTicksGoOn) {
