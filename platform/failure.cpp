@@ -6,6 +6,8 @@ namespace lumeroth {
 
 const char* DescribeFailure(std::int32_t number) {
   switch (number) {
+    case failure_number::kInvalidProcedureCall:
+      return "Invalid procedure call or argument";
     case failure_number::kOverflow:
       return "Overflow";
     case failure_number::kIndexOutOfRange:

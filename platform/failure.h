@@ -11,6 +11,7 @@ namespace lumeroth {
 // The failure numbers the program itself raises. Failures of platform calls carry the
 // platform's own number (errno, GetLastError) and description instead.
 namespace failure_number {
+inline constexpr std::int32_t kInvalidProcedureCall = 5;
 inline constexpr std::int32_t kOverflow = 6;
 inline constexpr std::int32_t kIndexOutOfRange = 9;
 inline constexpr std::int32_t kTypeMismatch = 13;
