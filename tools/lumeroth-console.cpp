@@ -1,0 +1,177 @@
+// Lumeroth in a terminal: the whole monitor, with the module on the parallel port when there
+// is one and on the virtual display, drawn in the terminal, when there is not. The tray icon
+// is the status line under the picture; its menu, the dialogs and the message boxes open
+// below it.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/pbm.h"
+#include "platform/console/console_loop.h"
+#include "platform/console/console_ui.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_environment.h"
+#include "platform/linux/linux_instance.h"
+#include "platform/linux/linux_port.h"
+#include "platform/linux/linux_shell_open.h"
+#include "platform/linux/proc_perf_data.h"
+#include "platform/virtual/virtual_display.h"
+#include "shell/application.h"
+#include "shell/tray_menu.h"
+
+namespace {
+
+using namespace lumeroth;
+
+constexpr char kUsage[] =
+    "usage: lumeroth-console [--port auto|virtual|hardware] [--ticks N] [--pbm FILE]\n"
+    "\n"
+    "  --port auto      the module on the parallel port when one is found at 0x378,\n"
+    "                   the virtual display otherwise (the default)\n"
+    "  --port virtual   always the virtual display, drawn in this terminal\n"
+    "  --port hardware  always the parallel port; writes that fail are reported\n"
+    "  --ticks N        close after N refresh ticks, as Exit does\n"
+    "  --pbm FILE       after every tick, write what the virtual display shows (text PBM)\n"
+    "\n"
+    "Keys: m opens the tray menu, a the About box (the icon's double-click), q closes.\n";
+
+struct Options {
+  std::string port = "auto";
+  long ticks = 0;
+  std::string pbm;
+};
+
+std::optional<Options> Parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--port" && hasValue) {
+      options.port = argv[++i];
+      if (options.port != "auto" && options.port != "virtual" && options.port != "hardware") {
+        return std::nullopt;
+      }
+    } else if (arg == "--ticks" && hasValue) {
+      char* end = nullptr;
+      errno = 0;
+      options.ticks = std::strtol(argv[++i], &end, 10);
+      if (errno != 0 || *end != '\0' || options.ticks < 1) return std::nullopt;
+    } else if (arg == "--pbm" && hasValue) {
+      options.pbm = argv[++i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+// A parallel port at the program's address that ppdev or the kernel's port list knows about.
+bool ParallelPortPresent(linux_platform::PortSystem& system) {
+  std::vector<std::string> ports;
+  if (system.ListFolder(linux_platform::LinuxPortIO::kParportFolder, ports) == 0) {
+    for (const std::string& name : ports) {
+      std::string base;
+      const std::string path =
+          std::string(linux_platform::LinuxPortIO::kParportFolder) + "/" + name + "/base-addr";
+      if (system.ReadFile(path, base) == 0 && std::strtol(base.c_str(), nullptr, 10) == 888) {
+        return true;
+      }
+    }
+  }
+  std::string ioports;
+  return system.ReadFile("/proc/ioports", ioports) == 0 &&
+         ioports.find("0378-037a : parport") != std::string::npos;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = Parse(argc, argv);
+  if (!options) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  linux_platform::LinuxPortSystem portSystem;
+  const bool hardware =
+      options->port == "hardware" || (options->port == "auto" && ParallelPortPresent(portSystem));
+  linux_platform::LinuxPortIO parallelPort(portSystem);
+  VirtualDisplay virtualDisplay(kParallelPortAddress);
+  virtualDisplay.KeepBytes(false);
+  PortIO& port = hardware ? static_cast<PortIO&>(parallelPort) : virtualDisplay;
+
+  console::ConsoleLoop loop;
+  console::ConsoleScreen screen(loop, hardware ? nullptr : &virtualDisplay);
+  console::ConsoleMessageBoxes boxes(loop, screen);
+  console::ConsoleTimer timer(loop);
+  console::ConsoleIconHandles iconHandles;
+  console::ConsoleNotifyIcon notifyIcon(screen, iconHandles);
+  console::ConsolePopupMenu popupMenu(loop, screen);
+  console::ConsoleDialogToolkit dialogs(screen);
+  console::ConsoleMainWindow window(loop);
+  linux_platform::LinuxClock clock;
+  linux_platform::ProcPerfData perf;
+  linux_platform::LinuxInstanceCheck instance;
+  linux_platform::LinuxEnvironment environment(
+      {LUMEROTH_VERSION_MAJOR, LUMEROTH_VERSION_MINOR, LUMEROTH_VERSION_PATCH});
+  linux_platform::LinuxShellOpen shellOpen;
+
+  Application app({port, boxes, clock, perf, timer, notifyIcon, popupMenu, dialogs, iconHandles,
+                   instance, environment, shellOpen, window});
+
+  long ticks = 0;
+  bool pbmFailed = false;
+  loop.SetTick([&] {
+    app.main.tmrOneSecond_Timer();
+    ++ticks;
+    if (!options->pbm.empty() && !hardware && !pbmFailed &&
+        !WriteText(options->pbm, ToPbm(virtualDisplay.Picture()))) {
+      pbmFailed = true;
+      std::fprintf(stderr, "lumeroth-console: cannot write %s: %s\n", options->pbm.c_str(),
+                   std::strerror(errno));
+    }
+    screen.Render();
+    if (options->ticks > 0 && ticks >= options->ticks) app.main.mnuExit_Click();
+  });
+
+  app.main.Form_Load();
+  screen.Render();
+  loop.RunUntil([&] { return app.main.Destroyed(); },
+                [&](int code) {
+                  if (!screen.dialogs.empty()) {
+                    screen.dialogs.back()->Key(code);
+                    return;
+                  }
+                  switch (code) {
+                    case 'm':
+                      app.main.TrayCallback(tray_event::kRightButtonUp);
+                      break;
+                    case 'a':
+                      app.main.TrayCallback(tray_event::kLeftButtonDoubleClick);
+                      break;
+                    case 'q':
+                      app.main.Unload();
+                      break;
+                    default:
+                      break;
+                  }
+                  screen.Render();
+                });
+  // Interrupted (Ctrl-C, or a TERM signal): close the window as Exit would, so the module is
+  // switched off and the tray icon removed.
+  if (!app.main.Destroyed()) app.main.Unload();
+  if (screen.Terminal()) std::fputs("\n", stdout);
+  return 0;
+}
