@@ -1,0 +1,270 @@
+#include "platform/virtual/virtual_display.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/virtual/png_picture.h"
+#include "platform/virtual/terminal_picture.h"
+
+namespace lumeroth {
+namespace {
+
+constexpr std::int32_t kData = 0x378;
+constexpr std::int32_t kControl = 0x37A;
+
+// One byte carried the way the link carries it: control, data, strobe up, strobe down.
+void Send(VirtualDisplay& module, bool data, std::uint16_t byte) {
+  const std::uint16_t idle = data ? 0x0D : 0x05;
+  const std::uint16_t pulse = data ? 0x09 : 0x01;
+  module.DlPortWritePortUshort(kControl, idle);
+  module.DlPortWritePortUshort(kData, byte);
+  module.DlPortWritePortUshort(kControl, pulse);
+  module.DlPortWritePortUshort(kControl, idle);
+}
+void Command(VirtualDisplay& module, std::initializer_list<std::uint16_t> bytes) {
+  for (auto b : bytes) Send(module, false, b);
+}
+void Data(VirtualDisplay& module, std::initializer_list<std::uint16_t> bytes) {
+  for (auto b : bytes) Send(module, true, b);
+}
+
+void Initialise(VirtualDisplay& module) {
+  Command(module, {0x5F});
+  for (std::uint16_t area = 0; area < 16; ++area) {
+    Command(module, {0x62, area});
+    Data(module, {0xFF});
+  }
+  Command(module, {0x24, 0x40});
+}
+
+TEST(VirtualDisplay, TheLast0x84OfTheInitialisationSwitchesOnAnd0x20_0x00SwitchesOff) {
+  VirtualDisplay module;
+  Initialise(module);
+  EXPECT_FALSE(module.On());
+  Command(module, {0x84});
+  EXPECT_TRUE(module.On());
+
+  Command(module, {0x20});
+  EXPECT_TRUE(module.On());  // only the pair switches off
+  Command(module, {0x00});
+  EXPECT_FALSE(module.On());
+
+  Command(module, {0x84, 0x20, 0x24});
+  EXPECT_TRUE(module.On());
+  ASSERT_EQ(module.Violations().size(), 1u);
+  EXPECT_EQ(module.Violations()[0], "switch-off 0x20 followed by 0x24 instead of 0x00");
+  // The area fills of the initialisation are not picture data.
+  EXPECT_TRUE(module.Picture() == PixelBuffer{});
+  EXPECT_EQ(module.XPosition(), -1);
+}
+
+TEST(VirtualDisplay, BrightnessPositionsAndPictureColumns) {
+  VirtualDisplay module;
+  const std::pair<std::uint16_t, int> levels[] = {{0x40, 15}, {0x4F, 0}, {0x45, 10}};
+  for (const auto& [command, level] : levels) {
+    Command(module, {command});
+    EXPECT_EQ(module.Brightness(), level);
+  }
+
+  Command(module, {0x64, 5, 0x60, 1});
+  EXPECT_EQ(module.XPosition(), 5);
+  EXPECT_EQ(module.YPosition(), 1);
+  Data(module, {0x02, 0x81});
+  EXPECT_EQ(module.XPosition(), 7);
+  EXPECT_TRUE(module.Picture().Get(5, 9));
+  EXPECT_TRUE(module.Picture().Get(6, 8));
+  EXPECT_TRUE(module.Picture().Get(6, 15));
+  int lit = 0;
+  for (auto p : module.Picture().Pixels()) lit += p;
+  EXPECT_EQ(lit, 3);
+
+  // A later byte over the same column replaces all 8 of its dots.
+  Command(module, {0x64, 6});
+  Data(module, {0x00});
+  EXPECT_FALSE(module.Picture().Get(6, 8));
+  EXPECT_FALSE(module.Picture().Get(6, 15));
+
+  EXPECT_EQ(module.Bytes().back(), 0x100);
+  EXPECT_EQ(module.PortWrites(), 4u * (3 + 4 + 2 + 2 + 1));
+  EXPECT_TRUE(module.Violations().empty());
+}
+
+TEST(VirtualDisplay, FlagsProtocolViolationsAndRecoversAtTheNextTransfer) {
+  struct Case {
+    const char* name;
+    void (*feed)(VirtualDisplay&);
+    const char* violation;
+    // The strobe still latches whatever the data register holds, and that byte is decoded.
+    const char* consequence = nullptr;
+  };
+  const Case cases[] = {
+      {"data register first", [](VirtualDisplay& m) { m.DlPortWritePortUshort(kData, 0x40); },
+       "data register written with 0x40 when the control register had not opened a transfer"},
+      {"strobe without a byte",
+       [](VirtualDisplay& m) {
+         m.DlPortWritePortUshort(kControl, 0x05);
+         m.DlPortWritePortUshort(kControl, 0x01);
+         m.DlPortWritePortUshort(kControl, 0x05);
+       },
+       "strobe raised (control register 0x01) without a byte placed for it",
+       "unknown command byte 0x00"},
+      {"mode changed before the strobe",
+       [](VirtualDisplay& m) {
+         m.DlPortWritePortUshort(kControl, 0x05);
+         m.DlPortWritePortUshort(kData, 0x40);
+         m.DlPortWritePortUshort(kControl, 0x09);
+         m.DlPortWritePortUshort(kControl, 0x0D);
+       },
+       "strobe raised (control register 0x09) with the data/command bit changed",
+       "data byte 0x40 before the X and Y write positions were set"},
+      {"strobe never lowered",
+       [](VirtualDisplay& m) {
+         m.DlPortWritePortUshort(kControl, 0x05);
+         m.DlPortWritePortUshort(kData, 0x40);
+         m.DlPortWritePortUshort(kControl, 0x01);
+         m.DlPortWritePortUshort(kData, 0x41);
+       },
+       "data register written with 0x41 when the control register had not opened a transfer"},
+      {"data before any position", [](VirtualDisplay& m) { Data(m, {0x01}); },
+       "data byte 0x01 before the X and Y write positions were set"},
+      {"X past 127",
+       [](VirtualDisplay& m) {
+         Command(m, {0x64, 127, 0x60, 0});
+         Data(m, {0x01, 0x02});
+       },
+       "data byte 0x02 while X is 128, past 127"},
+      {"Y past 7",
+       [](VirtualDisplay& m) {
+         Command(m, {0x64, 0, 0x60, 8});
+         Data(m, {0x01});
+       },
+       "data byte 0x01 while Y is 8, past 7"},
+      {"status register", [](VirtualDisplay& m) { m.DlPortWritePortUshort(0x379, 0x05); },
+       "write of 0x0005 to port 0x379, which is neither the data register 0x378 nor the "
+       "control register 0x37A"},
+      {"high byte", [](VirtualDisplay& m) { Command(m, {0x0140}); },
+       "write of 0x0140 to port 0x378 has a non-zero high byte"},
+      {"unknown command", [](VirtualDisplay& m) { Command(m, {0x99}); },
+       "unknown command byte 0x99"},
+  };
+  for (const Case& c : cases) {
+    VirtualDisplay module;
+    c.feed(module);
+    std::vector<std::string> expected{c.violation};
+    if (c.consequence != nullptr) expected.push_back(c.consequence);
+    EXPECT_EQ(module.Violations(), expected) << c.name;
+    EXPECT_EQ(module.ViolationCount(), expected.size());
+
+    // A well-formed sequence afterwards decodes cleanly.
+    Command(module, {0x64, 3, 0x60, 2});
+    Data(module, {0x80});
+    EXPECT_EQ(module.ViolationCount(), expected.size())
+        << c.name << ": " << module.Violations().back();
+    EXPECT_TRUE(module.Picture().Get(3, 23)) << c.name;
+  }
+}
+
+TEST(VirtualDisplay, ALongRunCanKeepItsMemoryBounded) {
+  VirtualDisplay module;
+  module.KeepBytes(false);
+  Command(module, {0x64, 0, 0x60, 0});
+  Data(module, {0xFF});
+  EXPECT_TRUE(module.Bytes().empty());
+  EXPECT_TRUE(module.Picture().Get(0, 7));
+
+  for (int i = 0; i < 250; ++i) module.DlPortWritePortUshort(0x200, 0);
+  EXPECT_EQ(module.Violations().size(), VirtualDisplay::kKeptViolations);
+  EXPECT_EQ(module.ViolationCount(), 250u);
+}
+
+TEST(VirtualDisplay, AnotherBaseAddress) {
+  VirtualDisplay module(0x278);
+  module.DlPortWritePortUshort(0x27A, 0x05);
+  module.DlPortWritePortUshort(0x278, 0x84);
+  module.DlPortWritePortUshort(0x27A, 0x01);
+  module.DlPortWritePortUshort(0x27A, 0x05);
+  EXPECT_TRUE(module.On());
+  EXPECT_TRUE(module.Violations().empty());
+}
+
+PixelBuffer Sample() {
+  PixelBuffer picture;
+  picture.Set(0, 0, true);
+  picture.Set(127, 63, true);
+  picture.Set(5, 9, true);
+  picture.Set(5, 8, true);
+  picture.Set(6, 1, true);
+  return picture;
+}
+
+TEST(PngPicture, WrittenAndReadBackDotForDot) {
+  const std::string path =
+      (std::filesystem::path(::testing::TempDir()) / "lumeroth_picture.png").string();
+  const PixelBuffer picture = Sample();
+  WritePng(picture, path, 3);
+
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+  image.format = PNG_FORMAT_GRAY;
+  ASSERT_EQ(image.width, 384u);
+  ASSERT_EQ(image.height, 192u);
+  std::vector<std::uint8_t> gray(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, gray.data(), 0, nullptr), 0) << image.message;
+
+  for (int y = 0; y < 192; ++y) {
+    for (int x = 0; x < 384; ++x) {
+      const bool lit = gray[static_cast<std::size_t>(y * 384 + x)] > 64;
+      ASSERT_EQ(lit, picture.Get(x / 3, y / 3)) << x << ", " << y;
+    }
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(PngPicture, FailuresNameTheFileAndTheReason) {
+  const std::string path =
+      (std::filesystem::path(::testing::TempDir()) / "no_such_folder" / "p.png").string();
+  try {
+    WritePng(Sample(), path, 1);
+    ADD_FAILURE() << "wrote " << path;
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.Number(), ENOENT);
+    EXPECT_EQ(failure.Description(),
+              "Cannot write the PNG picture '" + path + "': No such file or directory");
+  }
+  for (int scale : {0, -1, kLargestPngScale + 1}) {
+    try {
+      WritePng(Sample(), path, scale);
+      ADD_FAILURE() << "scale " << scale;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.Number(), failure_number::kInvalidProcedureCall);
+    }
+  }
+}
+
+TEST(TerminalPicture, TwoRowsPerLineInHalfBlocks) {
+  const std::string text = RenderHalfBlocks(Sample());
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 32u);
+  EXPECT_EQ(start, text.size());
+  // Line 0: (0,0) upper, (6,1) lower. Line 4: (5,8) and (5,9) both. Line 31: (127,63) lower.
+  EXPECT_EQ(lines[0], "\u2580     \u2584" + std::string(121, ' '));
+  EXPECT_EQ(lines[4], "     \u2588" + std::string(122, ' '));
+  EXPECT_EQ(lines[31], std::string(127, ' ') + "\u2584");
+  EXPECT_EQ(lines[1], std::string(128, ' '));
+}
+
+}  // namespace
+}  // namespace lumeroth
