@@ -25,7 +25,7 @@ constexpr std::int64_t kWholeCeiling = 1'000'000;
 
 // The line as a person reads it in the description: quoted, bytes that do not print shown as
 // \xNN, long lines cut short.
-std::string Quote(std::string_view line) {
+std::string Quote(std::string_view line, bool longer = false) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "'";
   for (std::size_t i = 0; i < line.size() && i < kQuotedChars; ++i) {
@@ -38,13 +38,9 @@ std::string Quote(std::string_view line) {
       out += kHex[byte & 0x0F];
     }
   }
-  if (line.size() > kQuotedChars) out += "...";
+  if (line.size() > kQuotedChars || longer) out += "...";
   out += "'";
   return out;
-}
-
-std::string Line(int number) {
-  return "line " + std::to_string(number) + ": ";
 }
 
 bool IsDigit(char ch) {
@@ -56,54 +52,92 @@ bool IsBlank(char ch) {
 
 enum class CodeText { kNumber, kNotANumber, kOverflow };
 
-// A header's character code is read like a BASIC integer conversion: blanks around it, one
-// sign and a fraction are allowed, the fraction rounded half-even ("65.5" is 66, "66.5" is
-// 66); anything else (no digit, letters, an exponent, inner blanks) is not a number.
-CodeText ReadCode(std::string_view text, std::int16_t& code) {
-  std::size_t at = 0;
-  std::size_t end = text.size();
-  while (at < end && IsBlank(text[at])) ++at;
-  while (end > at && IsBlank(text[end - 1])) --end;
-
-  bool negative = false;
-  if (at < end && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-
-  bool anyDigit = false;
-  std::int64_t whole = 0;
-  for (; at < end && IsDigit(text[at]); ++at) {
-    anyDigit = true;
-    if (whole < kWholeCeiling) whole = whole * 10 + (text[at] - '0');
-  }
-
-  int firstFraction = 0;  // the digit that decides the rounding
-  bool moreFraction = false;
-  if (at < end && text[at] == '.') {
-    ++at;
-    for (bool first = true; at < end && IsDigit(text[at]); ++at, first = false) {
-      anyDigit = true;
-      if (first) {
-        firstFraction = text[at] - '0';
-      } else if (text[at] != '0') {
-        moreFraction = true;
-      }
+// The text after a header's at sign, read like a BASIC integer conversion: blanks around it,
+// one sign and a fraction are allowed, the fraction rounded half-even ("65.5" is 66, "66.5"
+// is 66); anything else (no digit, letters, an exponent, inner blanks) is not a number.
+// Scanned a character at a time as the line is read, so a header of any length needs no
+// more memory than a short one.
+class CodeScanner {
+ public:
+  void Take(char ch) {
+    const bool digit = IsDigit(ch);
+    switch (state_) {
+      case State::kLeading:
+        if (IsBlank(ch)) return;
+        if (ch == '+' || ch == '-') {
+          negative_ = ch == '-';
+          state_ = State::kSign;
+          return;
+        }
+        [[fallthrough]];
+      case State::kSign:
+      case State::kWhole:
+        if (digit) {
+          TakeWholeDigit(ch);
+        } else if (ch == '.') {
+          state_ = State::kFraction;
+        } else {
+          state_ = IsBlank(ch) && state_ == State::kWhole ? State::kTrailing : State::kBad;
+        }
+        return;
+      case State::kFraction:
+        if (digit) {
+          TakeFractionDigit(ch);
+        } else {
+          state_ = IsBlank(ch) ? State::kTrailing : State::kBad;
+        }
+        return;
+      case State::kTrailing:
+        if (!IsBlank(ch)) state_ = State::kBad;
+        return;
+      case State::kBad:
+        return;
     }
   }
-  if (at != end || !anyDigit) return CodeText::kNotANumber;
 
-  const bool tie = firstFraction == 5 && !moreFraction;
-  if (firstFraction > 5 || (firstFraction == 5 && moreFraction) || (tie && whole % 2 == 1)) {
-    ++whole;
+  CodeText Result(std::int16_t& code) const {
+    if (state_ == State::kBad || !anyDigit_) return CodeText::kNotANumber;
+    std::int64_t whole = whole_;
+    const bool tie = firstFraction_ == 5 && !moreFraction_;
+    if (firstFraction_ > 5 || (firstFraction_ == 5 && moreFraction_) || (tie && whole % 2 == 1)) {
+      ++whole;
+    }
+    const std::int64_t value = negative_ ? -whole : whole;
+    if (value < std::numeric_limits<std::int16_t>::min() ||
+        value > std::numeric_limits<std::int16_t>::max()) {
+      return CodeText::kOverflow;
+    }
+    code = static_cast<std::int16_t>(value);
+    return CodeText::kNumber;
   }
-  const std::int64_t value = negative ? -whole : whole;
-  if (value < std::numeric_limits<std::int16_t>::min() ||
-      value > std::numeric_limits<std::int16_t>::max())
-    return CodeText::kOverflow;
-  code = static_cast<std::int16_t>(value);
-  return CodeText::kNumber;
-}
+
+ private:
+  enum class State { kLeading, kSign, kWhole, kFraction, kTrailing, kBad };
+
+  void TakeWholeDigit(char ch) {
+    anyDigit_ = true;
+    state_ = State::kWhole;
+    if (whole_ < kWholeCeiling) whole_ = whole_ * 10 + (ch - '0');
+  }
+
+  void TakeFractionDigit(char ch) {
+    if (!seenFraction_) {
+      firstFraction_ = ch - '0';
+    } else if (ch != '0') {
+      moreFraction_ = true;
+    }
+    anyDigit_ = true;
+    seenFraction_ = true;
+  }
+
+  State state_ = State::kLeading;
+  bool negative_ = false;
+  bool anyDigit_ = false;
+  std::int64_t whole_ = 0;
+  bool seenFraction_ = false;
+  int firstFraction_ = 0;  // the digit that decides the rounding
+  bool moreFraction_ = false;
+};
 
 [[noreturn]] void RaiseOpenFailure(const std::string& path, std::error_code reason) {
   const std::string detail = path + ": " + reason.message();
@@ -123,42 +157,89 @@ CodeText ReadCode(std::string_view text, std::int16_t& code) {
   Raise(failure_number::kPathFileAccessError, detail);
 }
 
+// One line of the file. Only its beginning is kept: rows use the first few characters and a
+// description quotes a few more, so a line of any length costs no more than a short one.
+struct FontLine {
+  explicit FontLine(std::int16_t columns)
+      : kept(columns > 0 && static_cast<std::size_t>(columns) > kQuotedChars
+                 ? static_cast<std::size_t>(columns)
+                 : kQuotedChars) {}
+
+  std::size_t kept;
+  std::string head;  // up to `kept` characters
+  std::size_t length = 0;
+  bool header = false;
+  CodeScanner code;  // the characters after the at sign of a header
+};
+
 // Sequential line input that counts lines and takes CR LF and LF ends alike.
 class LineReader {
  public:
-  LineReader(std::ifstream& in, const std::string& path) : in_(in), path_(path) {}
+  LineReader(std::ifstream& in, const std::string& path) : in_(*in.rdbuf()), path_(path) {}
 
   bool AtEnd() {
-    const bool end = in_.peek() == std::ifstream::traits_type::eof();
-    CheckRead();
-    return end;
+    return Guarded([this] { return in_.sgetc() == kEnd; });
   }
 
   // False at the end of the file.
-  bool Read(std::string& line) {
-    if (!std::getline(in_, line)) {
-      CheckRead();
-      return false;
-    }
-    ++number_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+  bool Read(FontLine& line) {
+    return Guarded([&] {
+      if (in_.sgetc() == kEnd) return false;
+      line.head.clear();
+      line.length = 0;
+      line.header = false;
+      line.code = CodeScanner();
+      // One carriage return before the line end belongs to the end; it is held back until
+      // the next character shows whether the line goes on.
+      bool heldReturn = false;
+      for (int ch = in_.sbumpc(); ch != kEnd && ch != '\n'; ch = in_.sbumpc()) {
+        if (heldReturn) Take(line, '\r');
+        heldReturn = ch == '\r';
+        if (!heldReturn) Take(line, static_cast<char>(ch));
+      }
+      ++number_;
+      return true;
+    });
   }
 
-  int Number() const { return number_; }
+  std::uint64_t Number() const { return number_; }
 
  private:
-  void CheckRead() {
-    if (!in_.bad()) return;
-    const std::error_code reason(errno, std::generic_category());
-    Raise(failure_number::kPathFileAccessError,
-          path_ + ": cannot read after line " + std::to_string(number_) + ": " + reason.message());
+  static constexpr int kEnd = std::char_traits<char>::eof();
+
+  static void Take(FontLine& line, char ch) {
+    if (line.length == 0) {
+      line.header = ch == kHeaderMark;
+    } else if (line.header) {
+      line.code.Take(ch);
+    }
+    if (line.head.size() < line.kept) line.head += ch;
+    ++line.length;
   }
 
-  std::ifstream& in_;
+  // A read error of the file buffer arrives as an exception of the stream library.
+  template <typename Step>
+  bool Guarded(Step step) {
+    try {
+      return step();
+    } catch (const std::ios_base::failure& error) {
+      Raise(failure_number::kPathFileAccessError,
+            path_ + ": cannot read after line " + std::to_string(number_) + ": " + error.what());
+    }
+  }
+
+  std::streambuf& in_;
   const std::string& path_;
-  int number_ = 0;
+  std::uint64_t number_ = 0;
 };
+
+std::string Line(std::uint64_t number) {
+  return "line " + std::to_string(number) + ": ";
+}
+
+std::string Quote(const FontLine& line) {
+  return Quote(line.head, line.length > line.head.size());
+}
 
 }  // namespace
 
@@ -178,20 +259,19 @@ void LoadFont(const std::string& sPath, FontTable& table, std::int16_t iColumns,
   }
 
   LineReader reader(in, sPath);
-  std::string line;
+  FontLine line(iColumns);
   while (!reader.AtEnd()) {
-    if (!reader.Read(line)) break;
-    if (line.empty() || line[0] != kHeaderMark) continue;
+    if (!reader.Read(line) || !line.header) continue;
 
-    const int header = reader.Number();
+    const std::uint64_t header = reader.Number();
     std::int16_t code = 0;
-    switch (ReadCode(std::string_view(line).substr(1), code)) {
+    switch (line.code.Result(code)) {
       case CodeText::kNumber:
         break;
       case CodeText::kNotANumber:
         Raise(failure_number::kTypeMismatch,
               Line(header) + "header " + Quote(line) +
-                  (line.size() == 1 ? " holds no character code" : " does not hold a number"));
+                  (line.length == 1 ? " holds no character code" : " does not hold a number"));
       case CodeText::kOverflow:
         Raise(failure_number::kOverflow,
               Line(header) + "character code in " + Quote(line) + " is outside -32768..32767");
@@ -205,12 +285,13 @@ void LoadFont(const std::string& sPath, FontTable& table, std::int16_t iColumns,
                   std::to_string(iRows) + " row lines of character code " + std::to_string(code));
       }
       for (int c = 0; c < iColumns; ++c) {
-        if (static_cast<std::size_t>(c) >= line.size()) {
+        const auto column = static_cast<std::size_t>(c);
+        if (column >= line.length) {
           Raise(failure_number::kTypeMismatch, Line(reader.Number()) + "row " + Quote(line) +
                                                    " is shorter than " + std::to_string(iColumns) +
                                                    " characters");
         }
-        const char pixel = line[static_cast<std::size_t>(c)];
+        const char pixel = line.head[column];
         if (!IsDigit(pixel)) {
           Raise(failure_number::kTypeMismatch, Line(reader.Number()) + "row " + Quote(line) +
                                                    " holds " + Quote(std::string_view(&pixel, 1)) +

@@ -272,6 +272,31 @@ TEST_F(LoadFontTest, FilesThatCannotBeOpened) {
   EXPECT_NE(failure->Description().find("Is a directory"), std::string::npos);
 }
 
+TEST_F(LoadFontTest, LongLinesLoadAndAreQuotedShort) {
+  const std::string blanks(100000, ' ');
+  const std::string tail(100000, '7');
+  std::string file = "@" + blanks + "65" + blanks + "\r\n";
+  for (const char* row : kA) file += row + tail + "\r\n";
+  ASSERT_FALSE(Load(file));
+  EXPECT_EQ(Glyph(65), kGlyphA);
+
+  const auto failure = Load("@65\r\n01x00" + tail + "\r\n");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->Description(),
+            "Type mismatch (line 2: row '01x0077777777777777777777777777777777777...' holds 'x' "
+            "in column 3, which is not a digit)");
+}
+
+TEST_F(LoadFontTest, AReadErrorIsAPathFileAccessError) {
+  // Reading a process's own memory file from offset 0 fails with an I/O error on Linux.
+  const fs::path unreadable = "/proc/self/mem";
+  if (!fs::exists(unreadable)) GTEST_SKIP() << "no file that opens but cannot be read";
+  const auto failure = LoadPath(unreadable.string());
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->Number(), failure_number::kPathFileAccessError);
+  EXPECT_NE(failure->Description().find("cannot read"), std::string::npos);
+}
+
 TEST_F(LoadFontTest, AFileThatMayNotBeReadIsPermissionDenied) {
   const std::string path = Write(Entry("@65", kA), "locked.dat");
   fs::permissions(path, fs::perms::none);
