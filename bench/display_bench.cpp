@@ -1,0 +1,70 @@
+// The frame transfer and the buffer clear, with the port writes themselves taken out of the
+// picture (a port that does nothing) and with the virtual display decoding every write.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "display/noritake_vfd.h"
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_message_boxes.h"
+#include "platform/fake/fake_port.h"
+#include "platform/virtual/virtual_display.h"
+
+namespace {
+
+using lumeroth::modNoritakeVFD;
+
+void FillRandomly(modNoritakeVFD& vfd) {
+  std::mt19937 random(8);
+  std::bernoulli_distribution lit(0.3);
+  for (int y = 0; y < lumeroth::PixelBuffer::kHeight; ++y) {
+    for (int x = 0; x < lumeroth::PixelBuffer::kWidth; ++x)
+      vfd.DisplayBuffer.Set(x, y, lit(random));
+  }
+}
+
+void BM_UpdateDisplayNullPort(benchmark::State& state) {
+  lumeroth::fake::NullPort port;
+  lumeroth::fake::RecordingMessageBoxes boxes;
+  lumeroth::fake::FakeClock clock;
+  modNoritakeVFD vfd(port, boxes, clock);
+  vfd.lPortAddress = 888;
+  FillRandomly(vfd);
+  for (auto _ : state) {
+    vfd.UpdateDisplay();
+    benchmark::ClobberMemory();
+  }
+  state.counters["port_writes_per_frame"] = 4224;
+}
+BENCHMARK(BM_UpdateDisplayNullPort);
+
+void BM_UpdateDisplayVirtualDisplay(benchmark::State& state) {
+  lumeroth::VirtualDisplay module(888);
+  module.KeepBytes(false);
+  lumeroth::fake::RecordingMessageBoxes boxes;
+  lumeroth::fake::FakeClock clock;
+  modNoritakeVFD vfd(module, boxes, clock);
+  vfd.lPortAddress = 888;
+  FillRandomly(vfd);
+  for (auto _ : state) {
+    vfd.UpdateDisplay();
+    benchmark::ClobberMemory();
+  }
+  if (module.ViolationCount() != 0) state.SkipWithError("the module saw protocol violations");
+}
+BENCHMARK(BM_UpdateDisplayVirtualDisplay);
+
+void BM_ClearDisplayBuffer(benchmark::State& state) {
+  lumeroth::fake::NullPort port;
+  lumeroth::fake::RecordingMessageBoxes boxes;
+  lumeroth::fake::FakeClock clock;
+  modNoritakeVFD vfd(port, boxes, clock);
+  for (auto _ : state) {
+    FillRandomly(vfd);
+    vfd.ClearDisplayBuffer();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ClearDisplayBuffer);
+
+}  // namespace
