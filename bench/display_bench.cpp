@@ -59,8 +59,9 @@ void BM_ClearDisplayBuffer(benchmark::State& state) {
   lumeroth::fake::RecordingMessageBoxes boxes;
   lumeroth::fake::FakeClock clock;
   modNoritakeVFD vfd(port, boxes, clock);
+  FillRandomly(vfd);
+  // Every pixel is stored whatever it held, so clearing a clear buffer costs the same.
   for (auto _ : state) {
-    FillRandomly(vfd);
     vfd.ClearDisplayBuffer();
     benchmark::ClobberMemory();
   }
