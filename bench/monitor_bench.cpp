@@ -1,0 +1,98 @@
+// One whole refresh tick: clear, date and time, both counters, texts, history, tray level,
+// graph and the full frame down a port that does nothing. The display-off and graph-only
+// runs show how the tick divides between composing and sending.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "display/noritake_vfd.h"
+#include "graphics/vfd_text.h"
+#include "monitor/system_info.h"
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_message_boxes.h"
+#include "platform/fake/fake_perf_data.h"
+#include "platform/fake/fake_port.h"
+
+namespace {
+
+class NullTray : public lumeroth::LevelIconTray {
+ public:
+  void TrayChangeIcon(std::int16_t) override {}
+};
+
+class Monitor {
+ public:
+  explicit Monitor(std::int16_t fill) {
+    perf.logCalls = false;
+    perf.values[lumeroth::kCPUCounterPath] = 12.5;
+    perf.values[lumeroth::kMemCounterPath] = 300000000.0;
+    lumeroth::LoadFont(LUMEROTH_FONT_PATH, info.FontTable, 5, 7);
+    info.iFillGraph = fill;
+    info.OpenCounters();
+    vfd.lPortAddress = 888;
+    vfd.InitializeDisplay();
+  }
+
+  // A moving load, so the graph is not a flat line and the tray level changes now and then.
+  void NextLoad() {
+    cpu_ = static_cast<double>((step_ * 37) % 101);
+    ++step_;
+  }
+
+  lumeroth::fake::NullPort port;
+  lumeroth::fake::RecordingMessageBoxes boxes;
+  lumeroth::fake::FakeClock clock;
+  lumeroth::modNoritakeVFD vfd{port, boxes, clock};
+  lumeroth::fake::FakePerfData perf;
+  NullTray tray;
+  lumeroth::modSystemInfo info{vfd, perf, clock, tray};
+
+ private:
+  double& cpu_ = perf.values[lumeroth::kCPUCounterPath];
+  int step_ = 0;
+};
+
+void BM_RefreshScreenFilled(benchmark::State& state) {
+  Monitor monitor(1);
+  for (auto _ : state) {
+    monitor.NextLoad();
+    monitor.info.RefreshScreen();
+  }
+  benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
+}
+
+void BM_RefreshScreenLine(benchmark::State& state) {
+  Monitor monitor(0);
+  for (auto _ : state) {
+    monitor.NextLoad();
+    monitor.info.RefreshScreen();
+  }
+  benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
+}
+
+void BM_RefreshScreenDisplayOff(benchmark::State& state) {
+  Monitor monitor(1);
+  monitor.vfd.TurnDisplayOff();
+  for (auto _ : state) {
+    monitor.NextLoad();
+    monitor.info.RefreshScreen();
+  }
+  benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
+}
+
+void BM_DrawCPUGraphFilled(benchmark::State& state) {
+  Monitor monitor(1);
+  for (int i = 0; i < lumeroth::modSystemInfo::kHistorySize; ++i) {
+    monitor.NextLoad();
+    monitor.info.RefreshScreen();
+  }
+  for (auto _ : state) monitor.info.DrawCPUGraph(2, 8, 123, 38);
+  benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RefreshScreenFilled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshScreenLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshScreenDisplayOff)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawCPUGraphFilled)->Unit(benchmark::kMicrosecond);
