@@ -49,13 +49,22 @@ class modSystemInfo {
   // The level icon the composer last put into the tray.
   std::int16_t iLastIcon = 0;
 
+  // One query with the processor-time and available-memory counters; no status is looked at,
+  // and bCountersOpen becomes true whatever the platform returned.
   void OpenCounters();
+  // Releases both counters and the query, and sets bCountersOpen back to false so that a
+  // tick that still arrives samples nothing.
   void CloseCounters();
 
+  // Shifts the history one place towards the oldest and stores floor(dValue) as the newest.
   void AddCPUSample(const double& dValue);
+  // The framed graph of the history, its frame's top-left corner at (iX, iY) and its right
+  // and bottom edges iWidth and iHeight further on.
   void DrawCPUGraph(std::int16_t iX, std::int16_t iY, std::int16_t iWidth, std::int16_t iHeight);
 
-  // One refresh tick.
+  // One refresh tick: compose the whole screen, sample, feed the history and the tray level,
+  // and send the frame while the display is on. Nothing at all while the counters are not
+  // open. Drawing failures (overflow, index out of range) pass to the caller.
   void RefreshScreen();
 
  private:
