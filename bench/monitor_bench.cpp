@@ -33,9 +33,16 @@ class Monitor {
     vfd.InitializeDisplay();
   }
 
-  // A moving load, so the graph is not a flat line and the tray level changes now and then.
-  void NextLoad() {
+  // A load that jumps by up to the whole range from one tick to the next: every segment of the
+  // graph is steep, the costliest case for the line stepping.
+  void NextJumpyLoad() {
     cpu_ = static_cast<double>((step_ * 37) % 101);
+    ++step_;
+  }
+  // A load that climbs and falls one per cent a tick, as a real machine's mostly does.
+  void NextSmoothLoad() {
+    const int phase = step_ % 200;
+    cpu_ = static_cast<double>(phase <= 100 ? phase : 200 - phase);
     ++step_;
   }
 
@@ -55,7 +62,7 @@ class Monitor {
 void BM_RefreshScreenFilled(benchmark::State& state) {
   Monitor monitor(1);
   for (auto _ : state) {
-    monitor.NextLoad();
+    monitor.NextJumpyLoad();
     monitor.info.RefreshScreen();
   }
   benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
@@ -64,7 +71,16 @@ void BM_RefreshScreenFilled(benchmark::State& state) {
 void BM_RefreshScreenLine(benchmark::State& state) {
   Monitor monitor(0);
   for (auto _ : state) {
-    monitor.NextLoad();
+    monitor.NextJumpyLoad();
+    monitor.info.RefreshScreen();
+  }
+  benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
+}
+
+void BM_RefreshScreenSmoothLoad(benchmark::State& state) {
+  Monitor monitor(1);
+  for (auto _ : state) {
+    monitor.NextSmoothLoad();
     monitor.info.RefreshScreen();
   }
   benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
@@ -74,7 +90,7 @@ void BM_RefreshScreenDisplayOff(benchmark::State& state) {
   Monitor monitor(1);
   monitor.vfd.TurnDisplayOff();
   for (auto _ : state) {
-    monitor.NextLoad();
+    monitor.NextJumpyLoad();
     monitor.info.RefreshScreen();
   }
   benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
@@ -83,7 +99,7 @@ void BM_RefreshScreenDisplayOff(benchmark::State& state) {
 void BM_DrawCPUGraphFilled(benchmark::State& state) {
   Monitor monitor(1);
   for (int i = 0; i < lumeroth::modSystemInfo::kHistorySize; ++i) {
-    monitor.NextLoad();
+    monitor.NextJumpyLoad();
     monitor.info.RefreshScreen();
   }
   for (auto _ : state) monitor.info.DrawCPUGraph(2, 8, 123, 38);
@@ -94,5 +110,6 @@ void BM_DrawCPUGraphFilled(benchmark::State& state) {
 
 BENCHMARK(BM_RefreshScreenFilled)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshScreenLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshScreenSmoothLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshScreenDisplayOff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawCPUGraphFilled)->Unit(benchmark::kMicrosecond);
