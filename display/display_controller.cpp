@@ -30,7 +30,7 @@ void modNoritakeVFD::InitializeDisplay() {
   for (std::int16_t area = 0; area < kAreaCount; ++area) {
     WriteCommand(vfd_command::kInitArea);   // area set...
     WriteCommand(area);                     // ...for this area...
-    WriteData(vfd_command::kInitAreaFill);  // ...as all graphics
+    WriteData(vfd_command::kInitAreaFill);  // ...filled with 0xFF
   }
   WriteCommand(vfd_command::kInitLayers);      // layers on
   WriteCommand(vfd_command::kBrightnessBase);  // brightest
