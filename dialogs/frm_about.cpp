@@ -53,21 +53,18 @@ DialogSpec frmAbout::Layout(const IconImage& windowIcon, const IconImage& progra
   url.textColour = kLinkBlue;
   url.pointingHand = true;
 
-  ControlSpec ok;
-  ok.name = control::kOk;
-  ok.kind = ControlKind::kPushButton;
-  ok.caption = "Ok";
-  ok.rect = {1920, 1680, 1215, 375};
+  // A button's caption is centred on it whatever the alignment says.
+  ControlSpec ok = Centred(control::kOk, ControlKind::kPushButton, "Ok", {1920, 1680, 1215, 375});
 
-  spec.controls = {
-      picture,
-      title,
-      Centred(control::kVersion, ControlKind::kLabel, "Version", {1080, 480, 3015, 255}),
-      Centred(control::kHardware, ControlKind::kLabel, "Noritake128x64 VFD 800 Support",
-              {1080, 720, 3015, 255}),
-      url,
-      ok,
-  };
+  spec.controls.reserve(6);
+  spec.controls.push_back(std::move(picture));
+  spec.controls.push_back(std::move(title));
+  spec.controls.push_back(
+      Centred(control::kVersion, ControlKind::kLabel, "Version", {1080, 480, 3015, 255}));
+  spec.controls.push_back(Centred(control::kHardware, ControlKind::kLabel,
+                                  "Noritake128x64 VFD 800 Support", {1080, 720, 3015, 255}));
+  spec.controls.push_back(std::move(url));
+  spec.controls.push_back(std::move(ok));
   spec.focusOrder = {control::kOk};
   return spec;
 }
