@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@
 #include "platform/linux/linux_port.h"
 #include "platform/linux/linux_shell_open.h"
 #include "platform/linux/proc_perf_data.h"
+#include "platform/port_trace.h"
+#include "platform/virtual/png_picture.h"
 #include "platform/virtual/virtual_display.h"
 #include "shell/application.h"
 #include "shell/tray_menu.h"
@@ -29,21 +32,26 @@ namespace {
 using namespace lumeroth;
 
 constexpr char kUsage[] =
-    "usage: lumeroth-console [--port auto|virtual|hardware] [--ticks N] [--pbm FILE]\n"
+    "usage: lumeroth-console [--port auto|virtual|hardware] [--ticks N] [--trace FILE]\n"
+    "                        [--pbm FILE] [--png FILE]\n"
     "\n"
     "  --port auto      the module on the parallel port when one is found at 0x378,\n"
     "                   the virtual display otherwise (the default)\n"
     "  --port virtual   always the virtual display, drawn in this terminal\n"
     "  --port hardware  always the parallel port; writes that fail are reported\n"
     "  --ticks N        close after N refresh ticks, as Exit does\n"
+    "  --trace FILE     write every port write to FILE, one line each (\"0x37A 0x0005\")\n"
     "  --pbm FILE       after every tick, write what the virtual display shows (text PBM)\n"
+    "  --png FILE       the same as a PNG picture\n"
     "\n"
     "Keys: m opens the tray menu, a the About box (the icon's double-click), q closes.\n";
 
 struct Options {
   std::string port = "auto";
   long ticks = 0;
+  std::string trace;
   std::string pbm;
+  std::string png;
 };
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -61,8 +69,12 @@ std::optional<Options> Parse(int argc, char** argv) {
       errno = 0;
       options.ticks = std::strtol(argv[++i], &end, 10);
       if (errno != 0 || *end != '\0' || options.ticks < 1) return std::nullopt;
+    } else if (arg == "--trace" && hasValue) {
+      options.trace = argv[++i];
     } else if (arg == "--pbm" && hasValue) {
       options.pbm = argv[++i];
+    } else if (arg == "--png" && hasValue) {
+      options.png = argv[++i];
     } else {
       return std::nullopt;
     }
@@ -110,7 +122,18 @@ int main(int argc, char** argv) {
   linux_platform::LinuxPortIO parallelPort(portSystem);
   VirtualDisplay virtualDisplay(kParallelPortAddress);
   virtualDisplay.KeepBytes(false);
-  PortIO& port = hardware ? static_cast<PortIO&>(parallelPort) : virtualDisplay;
+  PortIO& wire = hardware ? static_cast<PortIO&>(parallelPort) : virtualDisplay;
+  std::unique_ptr<PortTrace> trace;
+  if (!options->trace.empty()) {
+    try {
+      trace = std::make_unique<PortTrace>(wire, options->trace);
+    } catch (const Failure& failure) {
+      std::fprintf(stderr, "lumeroth-console: %d - %s\n", failure.Number(),
+                   failure.Description().c_str());
+      return 1;
+    }
+  }
+  PortIO& port = trace ? static_cast<PortIO&>(*trace) : wire;
 
   console::ConsoleLoop loop;
   console::ConsoleScreen screen(loop, hardware ? nullptr : &virtualDisplay);
@@ -132,15 +155,26 @@ int main(int argc, char** argv) {
                    instance, environment, shellOpen, window});
 
   long ticks = 0;
-  bool pbmFailed = false;
+  bool pictureFailed = false;  // said once, not on every tick
   loop.SetTick([&] {
     app.main.tmrOneSecond_Timer();
     ++ticks;
-    if (!options->pbm.empty() && !hardware && !pbmFailed &&
-        !WriteText(options->pbm, ToPbm(virtualDisplay.Picture()))) {
-      pbmFailed = true;
-      std::fprintf(stderr, "lumeroth-console: cannot write %s: %s\n", options->pbm.c_str(),
-                   std::strerror(errno));
+    if (trace) trace->Flush();
+    if (!hardware && !pictureFailed) {
+      if (!options->pbm.empty() && !WriteText(options->pbm, ToPbm(virtualDisplay.Picture()))) {
+        pictureFailed = true;
+        std::fprintf(stderr, "lumeroth-console: cannot write %s: %s\n", options->pbm.c_str(),
+                     std::strerror(errno));
+      }
+      if (!options->png.empty()) {
+        try {
+          WritePng(virtualDisplay.Picture(), options->png);
+        } catch (const Failure& failure) {
+          pictureFailed = true;
+          std::fprintf(stderr, "lumeroth-console: %d - %s\n", failure.Number(),
+                       failure.Description().c_str());
+        }
+      }
     }
     screen.Render();
     if (options->ticks > 0 && ticks >= options->ticks) app.main.mnuExit_Click();

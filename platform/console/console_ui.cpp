@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 
+#include "platform/virtual/terminal_picture.h"
 #include "platform/virtual/virtual_display.h"
 
 namespace lumeroth::console {
@@ -49,33 +50,23 @@ std::vector<std::string> DrawIcon(const IconBitmap<16>& icon, bool colour) {
 }
 
 std::vector<std::string> DrawPicture(const VirtualDisplay& display, bool colour) {
-  std::vector<std::string> lines;
-  const PixelBuffer& picture = display.Picture();
   // A switched-off module shows nothing; a dimmed one is drawn dimmer.
-  const bool on = display.On();
+  const std::string dots = RenderHalfBlocks(display.On() ? display.Picture() : PixelBuffer());
   const std::uint32_t level = static_cast<std::uint32_t>(display.Brightness());
   const std::uint32_t green = 0x40 + level * 0xBF / 15;
   const std::string lit =
       colour ? Colour((green / 3) << 16 | green << 8 | (green * 2 / 3), false) : std::string();
-  lines.push_back("┌" + std::string() + [] {
-    std::string bar;
-    for (int i = 0; i < PixelBuffer::kWidth; ++i) bar += "─";
-    return bar;
-  }() + "┐");
-  for (int y = 0; y < PixelBuffer::kHeight; y += 2) {
-    std::string line = "│" + lit;
-    for (int x = 0; x < PixelBuffer::kWidth; ++x) {
-      const bool t = on && picture.Get(x, y);
-      const bool b = on && picture.Get(x, y + 1);
-      line += t && b ? "█" : t ? "▀" : b ? "▄" : " ";
-    }
-    if (colour) line += kReset;
-    line += "│";
-    lines.push_back(std::move(line));
+  std::string bar;
+  for (int i = 0; i < PixelBuffer::kWidth; ++i) bar += "─";
+
+  std::vector<std::string> lines;
+  lines.push_back("┌" + bar + "┐");
+  std::size_t start = 0;
+  for (std::size_t end = dots.find('\n'); end != std::string::npos;
+       start = end + 1, end = dots.find('\n', start)) {
+    lines.push_back("│" + lit + dots.substr(start, end - start) + (colour ? kReset : "") + "│");
   }
-  std::string bottom = "└";
-  for (int i = 0; i < PixelBuffer::kWidth; ++i) bottom += "─";
-  lines.push_back(bottom + "┘");
+  lines.push_back("└" + bar + "┘");
   return lines;
 }
 
