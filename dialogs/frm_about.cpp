@@ -14,13 +14,13 @@ constexpr char kSansSerif[] = "MS Sans Serif";
 constexpr std::uint32_t kLinkBlue = 0x0000FF;
 
 ControlSpec Centred(const char* name, ControlKind kind, std::string caption, TwipsRect rect) {
-  ControlSpec spec;
-  spec.name = name;
-  spec.kind = kind;
-  spec.caption = std::move(caption);
-  spec.rect = rect;
-  spec.align = TextAlign::kCentre;
-  return spec;
+  ControlSpec layout;
+  layout.name = name;
+  layout.kind = kind;
+  layout.caption = std::move(caption);
+  layout.rect = rect;
+  layout.align = TextAlign::kCentre;
+  return layout;
 }
 
 }  // namespace
@@ -31,11 +31,11 @@ std::string VersionText(const ProgramVersion& version) {
 }
 
 DialogSpec frmAbout::Layout(const IconImage& windowIcon, const IconImage& programIcon) {
-  DialogSpec spec;
-  spec.caption = "About Lumeroth";
-  spec.clientWidth = 4335;
-  spec.clientHeight = 2250;
-  spec.icon = &windowIcon;
+  DialogSpec layout;
+  layout.caption = "About Lumeroth";
+  layout.clientWidth = 4335;
+  layout.clientHeight = 2250;
+  layout.icon = &windowIcon;
 
   ControlSpec picture;
   picture.name = control::kPicture;
@@ -56,17 +56,17 @@ DialogSpec frmAbout::Layout(const IconImage& windowIcon, const IconImage& progra
   // A button's caption is centred on it whatever the alignment says.
   ControlSpec ok = Centred(control::kOk, ControlKind::kPushButton, "Ok", {1920, 1680, 1215, 375});
 
-  spec.controls.reserve(6);
-  spec.controls.push_back(std::move(picture));
-  spec.controls.push_back(std::move(title));
-  spec.controls.push_back(
+  layout.controls.reserve(6);
+  layout.controls.push_back(std::move(picture));
+  layout.controls.push_back(std::move(title));
+  layout.controls.push_back(
       Centred(control::kVersion, ControlKind::kLabel, "Version", {1080, 480, 3015, 255}));
-  spec.controls.push_back(Centred(control::kHardware, ControlKind::kLabel,
-                                  "Noritake128x64 VFD 800 Support", {1080, 720, 3015, 255}));
-  spec.controls.push_back(std::move(url));
-  spec.controls.push_back(std::move(ok));
-  spec.focusOrder = {control::kOk};
-  return spec;
+  layout.controls.push_back(Centred(control::kHardware, ControlKind::kLabel,
+                                    "Noritake128x64 VFD 800 Support", {1080, 720, 3015, 255}));
+  layout.controls.push_back(std::move(url));
+  layout.controls.push_back(std::move(ok));
+  layout.focusOrder = {control::kOk};
+  return layout;
 }
 
 frmAbout::frmAbout(Environment& environment, ShellOpen& shell, DialogToolkit& toolkit,

@@ -25,13 +25,13 @@ constexpr std::int32_t kShortestInterval = 1;
 
 ControlSpec Control(const char* name, ControlKind kind, std::string caption, TwipsRect rect,
                     const char* parent) {
-  ControlSpec spec;
-  spec.name = name;
-  spec.kind = kind;
-  spec.caption = std::move(caption);
-  spec.rect = rect;
-  spec.parent = parent;
-  return spec;
+  ControlSpec layout;
+  layout.name = name;
+  layout.kind = kind;
+  layout.caption = std::move(caption);
+  layout.rect = rect;
+  layout.parent = parent;
+  return layout;
 }
 
 }  // namespace
@@ -46,12 +46,12 @@ std::int32_t RefreshInterval(double value, std::int32_t maximumInterval) {
 }
 
 DialogSpec frmPreferences::Layout(const IconImage& windowIcon) {
-  DialogSpec spec;
-  spec.caption = "Preferences";
-  spec.clientWidth = 5055;
-  spec.clientHeight = 4215;
-  spec.icon = &windowIcon;
-  spec.controls = {
+  DialogSpec layout;
+  layout.caption = "Preferences";
+  layout.clientWidth = 5055;
+  layout.clientHeight = 4215;
+  layout.icon = &windowIcon;
+  layout.controls = {
       Control(control::kTab, ControlKind::kTabControl, "General", {0, 0, 5055, 3615}, ""),
       Control(control::kDisplayModeFrame, ControlKind::kFrame, "Display Mode",
               {240, 480, 4575, 615}, control::kTab),
@@ -77,11 +77,11 @@ DialogSpec frmPreferences::Layout(const IconImage& windowIcon) {
       Control(control::kCancel, ControlKind::kPushButton, "Cancel", {2400, 3720, 1215, 375}, ""),
       Control(control::kApply, ControlKind::kPushButton, "Apply", {3720, 3720, 1215, 375}, ""),
   };
-  spec.controls[2].selected = true;
-  spec.focusOrder = {control::kTab,           control::kOk,          control::kCancel,
-                     control::kApply,         control::kDisplayMode, control::kRefreshTime,
-                     control::kEnableCPUIcon, control::kFillGraph};
-  return spec;
+  layout.controls[2].selected = true;
+  layout.focusOrder = {control::kTab,           control::kOk,          control::kCancel,
+                       control::kApply,         control::kDisplayMode, control::kRefreshTime,
+                       control::kEnableCPUIcon, control::kFillGraph};
+  return layout;
 }
 
 frmPreferences::frmPreferences(modSystemInfo& info, Timer& timer, modSystemTray& tray,

@@ -108,7 +108,7 @@ class DialogToolkit {
   virtual ~DialogToolkit() = default;
 
   // Builds the dialog, hidden, sending its events to `events` (which outlives the window).
-  virtual std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogSpec& spec,
+  virtual std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogSpec& layout,
                                                            DialogEvents& events) = 0;
 };
 

@@ -265,13 +265,13 @@ std::int32_t ConsolePopupMenu::Popup(std::span<const MenuItem> items, std::int32
   return chosen;
 }
 
-std::unique_ptr<DialogWindow> ConsoleDialogToolkit::CreateDialogWindow(const DialogSpec& spec,
+std::unique_ptr<DialogWindow> ConsoleDialogToolkit::CreateDialogWindow(const DialogSpec& layout,
                                                                        DialogEvents& events) {
-  return std::make_unique<ConsoleDialog>(screen_, spec, events);
+  return std::make_unique<ConsoleDialog>(screen_, layout, events);
 }
 
-ConsoleDialog::ConsoleDialog(ConsoleScreen& screen, const DialogSpec& spec, DialogEvents& events)
-    : screen_(screen), spec_(spec), events_(events), alive_(std::make_shared<bool>(true)) {
+ConsoleDialog::ConsoleDialog(ConsoleScreen& screen, const DialogSpec& layout, DialogEvents& events)
+    : screen_(screen), spec_(layout), events_(events), alive_(std::make_shared<bool>(true)) {
   for (const ControlSpec& control : spec_.controls) {
     state_[control.name] = State{control.caption, 0};
   }

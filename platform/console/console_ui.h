@@ -125,7 +125,7 @@ class ConsolePopupMenu : public PopupMenu {
 class ConsoleDialogToolkit : public DialogToolkit {
  public:
   explicit ConsoleDialogToolkit(ConsoleScreen& screen) : screen_(screen) {}
-  std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogSpec& spec,
+  std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogSpec& layout,
                                                    DialogEvents& events) override;
 
  private:
@@ -137,7 +137,7 @@ class ConsoleDialogToolkit : public DialogToolkit {
 // clicks the focused control, Escape is the close box.
 class ConsoleDialog : public DialogWindow {
  public:
-  ConsoleDialog(ConsoleScreen& screen, const DialogSpec& spec, DialogEvents& events);
+  ConsoleDialog(ConsoleScreen& screen, const DialogSpec& layout, DialogEvents& events);
   ~ConsoleDialog() override;
 
   void Show() override;

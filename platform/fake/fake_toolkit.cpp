@@ -49,14 +49,14 @@ class FakeDialogWindow : public DialogWindow {
  public:
   explicit FakeDialogWindow(FakeDialog& dialog) : dialog_(dialog) {}
   ~FakeDialogWindow() override {
-    if (dialog_.log_) dialog_.log_->Add("DestroyDialog " + dialog_.spec.caption);
+    if (dialog_.log_) dialog_.log_->Add("DestroyDialog " + dialog_.layout.caption);
     dialog_.open = false;
     dialog_.events_ = nullptr;
   }
 
   void Show() override {
     dialog_.shown = true;
-    if (!dialog_.spec.focusOrder.empty()) dialog_.focus = dialog_.spec.focusOrder.front();
+    if (!dialog_.layout.focusOrder.empty()) dialog_.focus = dialog_.layout.focusOrder.front();
     dialog_.Activate();
   }
   void BringToFront() override {
@@ -80,17 +80,17 @@ class FakeDialogWindow : public DialogWindow {
 };
 
 FakeDialog::FakeDialog(const DialogSpec& dialogSpec, DialogEvents& events, CallLog* log)
-    : spec(dialogSpec), events_(&events), log_(log) {
-  for (const ControlSpec& control : spec.controls) {
+    : layout(dialogSpec), events_(&events), log_(log) {
+  for (const ControlSpec& control : layout.controls) {
     texts[control.name] = control.caption;
     if (control.kind == ControlKind::kCheckBox) checks[control.name] = 0;
   }
 }
 
 const ControlSpec* FakeDialog::Control(std::string_view control) const {
-  const auto found = std::find_if(spec.controls.begin(), spec.controls.end(),
+  const auto found = std::find_if(layout.controls.begin(), layout.controls.end(),
                                   [&](const ControlSpec& c) { return c.name == control; });
-  return found == spec.controls.end() ? nullptr : &*found;
+  return found == layout.controls.end() ? nullptr : &*found;
 }
 
 const std::string& FakeDialog::Text(std::string_view control) const {
@@ -159,23 +159,23 @@ void FakeDialog::Activate() {
   if (events_) events_->Activated();
 }
 
-std::unique_ptr<DialogWindow> FakeDialogToolkit::CreateDialogWindow(const DialogSpec& spec,
+std::unique_ptr<DialogWindow> FakeDialogToolkit::CreateDialogWindow(const DialogSpec& layout,
                                                                     DialogEvents& events) {
-  Log("CreateDialog " + spec.caption);
-  dialogs.push_back(std::make_unique<FakeDialog>(spec, events, LogPointer()));
+  Log("CreateDialog " + layout.caption);
+  dialogs.push_back(std::make_unique<FakeDialog>(layout, events, LogPointer()));
   return std::make_unique<FakeDialogWindow>(*dialogs.back());
 }
 
 FakeDialog* FakeDialogToolkit::Open(std::string_view caption) const {
   for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
-    if ((*it)->open && (*it)->spec.caption == caption) return it->get();
+    if ((*it)->open && (*it)->layout.caption == caption) return it->get();
   }
   return nullptr;
 }
 
 int FakeDialogToolkit::OpenCount(std::string_view caption) const {
   return static_cast<int>(std::count_if(dialogs.begin(), dialogs.end(), [&](const auto& d) {
-    return d->open && d->spec.caption == caption;
+    return d->open && d->layout.caption == caption;
   }));
 }
 

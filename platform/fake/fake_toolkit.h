@@ -98,9 +98,9 @@ class FakeDialogWindow;
 // test can still look at it after the program closed it.
 class FakeDialog {
  public:
-  FakeDialog(const DialogSpec& spec, DialogEvents& events, CallLog* log);
+  FakeDialog(const DialogSpec& layout, DialogEvents& events, CallLog* log);
 
-  const DialogSpec spec;
+  const DialogSpec layout;
   bool open = true;    // until the program destroys its window
   bool shown = false;  // Show was called
   int broughtToFront = 0;
@@ -137,7 +137,7 @@ class FakeDialog {
 class FakeDialogToolkit : public DialogToolkit, public Logged {
  public:
   explicit FakeDialogToolkit(CallLog* log = nullptr) : Logged(log) {}
-  std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogSpec& spec,
+  std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogSpec& layout,
                                                    DialogEvents& events) override;
 
   // Every dialog ever built, oldest first.

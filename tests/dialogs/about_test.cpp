@@ -62,19 +62,19 @@ TEST(About, OkAndTheCloseBoxCloseAndAReopenBuildsItAfresh) {
 TEST(AboutLayout, KeepsTheGeometryTextsAndTheLinkStyle) {
   const IconImage question{};
   const IconImage program{};
-  const DialogSpec spec = frmAbout::Layout(question, program);
-  EXPECT_EQ(spec.caption, "About Lumeroth");
-  EXPECT_EQ(spec.clientWidth, 4335);
-  EXPECT_EQ(spec.clientHeight, 2250);
-  EXPECT_EQ(spec.icon, &question);
-  ASSERT_EQ(spec.controls.size(), 6u);
-  EXPECT_EQ(spec.controls[0].picture, &program);
-  EXPECT_EQ(spec.controls[1].caption, "Lumeroth");
-  EXPECT_EQ(spec.controls[1].font.face, "MS Sans Serif");
-  EXPECT_EQ(spec.controls[1].font.points, 13.5);
-  EXPECT_TRUE(spec.controls[1].font.bold);
-  EXPECT_EQ(spec.controls[3].caption, "Noritake128x64 VFD 800 Support");
-  const ControlSpec& url = spec.controls[4];
+  const DialogSpec layout = frmAbout::Layout(question, program);
+  EXPECT_EQ(layout.caption, "About Lumeroth");
+  EXPECT_EQ(layout.clientWidth, 4335);
+  EXPECT_EQ(layout.clientHeight, 2250);
+  EXPECT_EQ(layout.icon, &question);
+  ASSERT_EQ(layout.controls.size(), 6u);
+  EXPECT_EQ(layout.controls[0].picture, &program);
+  EXPECT_EQ(layout.controls[1].caption, "Lumeroth");
+  EXPECT_EQ(layout.controls[1].font.face, "MS Sans Serif");
+  EXPECT_EQ(layout.controls[1].font.points, 13.5);
+  EXPECT_TRUE(layout.controls[1].font.bold);
+  EXPECT_EQ(layout.controls[3].caption, "Noritake128x64 VFD 800 Support");
+  const ControlSpec& url = layout.controls[4];
   EXPECT_EQ(url.kind, ControlKind::kLinkLabel);
   EXPECT_EQ(url.textColour, 0x0000FFu);
   EXPECT_TRUE(url.font.underline);
@@ -82,8 +82,8 @@ TEST(AboutLayout, KeepsTheGeometryTextsAndTheLinkStyle) {
   EXPECT_TRUE(url.pointingHand);
   EXPECT_EQ(url.align, TextAlign::kCentre);
   EXPECT_EQ(url.rect.y, 1320);
-  EXPECT_EQ(spec.controls[5].caption, "Ok");
-  EXPECT_EQ(spec.controls[5].rect.x, 1920);
+  EXPECT_EQ(layout.controls[5].caption, "Ok");
+  EXPECT_EQ(layout.controls[5].rect.x, 1920);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(PreferencesTest, OpensWithTheSettingsInForceAndTheFocusOnOk) {
   EXPECT_EQ(dialog.Check(kIcon), 1);
   EXPECT_EQ(dialog.Check(kFill), 1);
   EXPECT_EQ(dialog.focus, "cmdOk");
-  EXPECT_EQ(dialog.spec.icon, &rig.app.icons.OwnIcon());
+  EXPECT_EQ(dialog.layout.icon, &rig.app.icons.OwnIcon());
 }
 
 TEST_F(PreferencesTest, OnlyDigitsAndBackspaceCanBeTyped) {
@@ -221,12 +221,12 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
 
 TEST(PreferencesLayout, KeepsTheGeometryAndTexts) {
   const IconImage icon{};
-  const DialogSpec spec = frmPreferences::Layout(icon);
-  EXPECT_EQ(spec.caption, "Preferences");
-  EXPECT_EQ(spec.clientWidth, 5055);
-  EXPECT_EQ(spec.clientHeight, 4215);
-  ASSERT_EQ(spec.controls.size(), 12u);
-  const ControlSpec& text = spec.controls[4];
+  const DialogSpec layout = frmPreferences::Layout(icon);
+  EXPECT_EQ(layout.caption, "Preferences");
+  EXPECT_EQ(layout.clientWidth, 5055);
+  EXPECT_EQ(layout.clientHeight, 4215);
+  ASSERT_EQ(layout.controls.size(), 12u);
+  const ControlSpec& text = layout.controls[4];
   EXPECT_EQ(text.name, "txtRefreshTime");
   EXPECT_EQ(text.kind, ControlKind::kTextBox);
   EXPECT_EQ(text.parent, "tabPreferences");
@@ -234,13 +234,13 @@ TEST(PreferencesLayout, KeepsTheGeometryAndTexts) {
   EXPECT_EQ(text.rect.y, 1200);
   EXPECT_EQ(text.rect.width, 2055);
   EXPECT_EQ(text.rect.height, 285);
-  EXPECT_EQ(spec.controls[2].parent, "fraDisplayMode");
-  EXPECT_TRUE(spec.controls[2].selected);
-  EXPECT_EQ(spec.controls[0].caption, "General");
-  EXPECT_EQ(spec.controls[11].caption, "Apply");
-  EXPECT_EQ(spec.controls[11].rect.x, 3720);
+  EXPECT_EQ(layout.controls[2].parent, "fraDisplayMode");
+  EXPECT_TRUE(layout.controls[2].selected);
+  EXPECT_EQ(layout.controls[0].caption, "General");
+  EXPECT_EQ(layout.controls[11].caption, "Apply");
+  EXPECT_EQ(layout.controls[11].rect.x, 3720);
   EXPECT_THAT(
-      spec.focusOrder,
+      layout.focusOrder,
       ::testing::ElementsAre("tabPreferences", "cmdOk", "cmdCancel", "cmdApply", "optDisplayMode",
                              "txtRefreshTime", "chkEnableCPUIcon", "chkFillGraph"));
 }
