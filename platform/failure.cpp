@@ -34,7 +34,11 @@ Failure::Failure(std::int32_t number, std::string description)
 
 Failure::Failure(std::int32_t number) : Failure(number, DescribeFailure(number)) {}
 
-void RaiseOverflow() { throw Failure(failure_number::kOverflow); }
-void RaiseIndexOutOfRange() { throw Failure(failure_number::kIndexOutOfRange); }
+void RaiseOverflow() {
+  throw Failure(failure_number::kOverflow);
+}
+void RaiseIndexOutOfRange() {
+  throw Failure(failure_number::kIndexOutOfRange);
+}
 
 }  // namespace lumeroth
