@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "display/pbm.h"
-#include "platform/console/console_loop.h"
-#include "platform/console/console_ui.h"
+#include "platform/console/console_front_end.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_environment.h"
 #include "platform/linux/linux_instance.h"
@@ -24,8 +23,6 @@
 #include "platform/port_trace.h"
 #include "platform/virtual/png_picture.h"
 #include "platform/virtual/virtual_display.h"
-#include "shell/application.h"
-#include "shell/tray_menu.h"
 
 namespace {
 
@@ -135,29 +132,18 @@ int main(int argc, char** argv) {
   }
   PortIO& port = trace ? static_cast<PortIO&>(*trace) : wire;
 
-  console::ConsoleLoop loop;
-  console::ConsoleScreen screen(loop, hardware ? nullptr : &virtualDisplay);
-  console::ConsoleMessageBoxes boxes(loop, screen);
-  console::ConsoleTimer timer(loop);
-  console::ConsoleIconHandles iconHandles;
-  console::ConsoleNotifyIcon notifyIcon(screen, iconHandles);
-  console::ConsolePopupMenu popupMenu(loop, screen);
-  console::ConsoleDialogToolkit dialogs(screen);
-  console::ConsoleMainWindow window(loop);
   linux_platform::LinuxClock clock;
   linux_platform::ProcPerfData perf;
   linux_platform::LinuxInstanceCheck instance;
   linux_platform::LinuxEnvironment environment(
       {LUMEROTH_VERSION_MAJOR, LUMEROTH_VERSION_MINOR, LUMEROTH_VERSION_PATCH});
   linux_platform::LinuxShellOpen shellOpen;
-
-  Application app({port, boxes, clock, perf, timer, notifyIcon, popupMenu, dialogs, iconHandles,
-                   instance, environment, shellOpen, window});
+  console::ConsoleFrontEnd frontEnd(
+      {port, hardware ? nullptr : &virtualDisplay, clock, perf, instance, environment, shellOpen});
 
   long ticks = 0;
   bool pictureFailed = false;  // said once, not on every tick
-  loop.SetTick([&] {
-    app.main.tmrOneSecond_Timer();
+  frontEnd.AfterTick([&] {
     ++ticks;
     if (trace) trace->Flush();
     if (!hardware && !pictureFailed) {
@@ -176,36 +162,9 @@ int main(int argc, char** argv) {
         }
       }
     }
-    screen.Render();
-    if (options->ticks > 0 && ticks >= options->ticks) app.main.mnuExit_Click();
+    if (options->ticks > 0 && ticks >= options->ticks) frontEnd.app.main.mnuExit_Click();
   });
-
-  app.main.Form_Load();
-  screen.Render();
-  loop.RunUntil([&] { return app.main.Destroyed(); },
-                [&](int code) {
-                  if (!screen.dialogs.empty()) {
-                    screen.dialogs.back()->Key(code);
-                    return;
-                  }
-                  switch (code) {
-                    case 'm':
-                      app.main.TrayCallback(tray_event::kRightButtonUp);
-                      break;
-                    case 'a':
-                      app.main.TrayCallback(tray_event::kLeftButtonDoubleClick);
-                      break;
-                    case 'q':
-                      app.main.Unload();
-                      break;
-                    default:
-                      break;
-                  }
-                  screen.Render();
-                });
-  // Interrupted (Ctrl-C, or a TERM signal): close the window as Exit would, so the module is
-  // switched off and the tray icon removed.
-  if (!app.main.Destroyed()) app.main.Unload();
-  if (screen.Terminal()) std::fputs("\n", stdout);
+  frontEnd.Run();
+  if (frontEnd.screen.Terminal()) std::fputs("\n", stdout);
   return 0;
 }

@@ -24,14 +24,14 @@ static_assert(sizeof(termios) <= 128, "termios fits the saved buffer");
 
 }  // namespace
 
-ConsoleLoop::ConsoleLoop() {
+ConsoleLoop::ConsoleLoop(Input input) {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  interactive_ = isatty(STDIN_FILENO) == 1;
+  interactive_ = input == Input::kTerminal && isatty(STDIN_FILENO) == 1;
   inputEnded_ = !interactive_;
   if (interactive_) {
     termios current{};
@@ -66,6 +66,11 @@ void ConsoleLoop::RestartTimer(std::chrono::milliseconds interval) {
 }
 
 std::optional<int> ConsoleLoop::ReadKey(int timeoutMs) {
+  if (!fed_.empty()) {
+    const int code = fed_.front();
+    fed_.pop_front();
+    return code;
+  }
   if (inputEnded_) {
     if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);
     return std::nullopt;

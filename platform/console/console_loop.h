@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -26,15 +27,21 @@ class ConsoleLoop {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Puts the terminal into single-key mode while the loop lives, when standard input is one.
-  ConsoleLoop();
+  enum class Input { kTerminal, kFedOnly };
+
+  // With kTerminal, keys come from standard input, which is put into single-key mode while
+  // the loop lives when it is a terminal. With kFedOnly only Feed() supplies keys.
+  explicit ConsoleLoop(Input input = Input::kTerminal);
   ~ConsoleLoop();
   ConsoleLoop(const ConsoleLoop&) = delete;
   ConsoleLoop& operator=(const ConsoleLoop&) = delete;
 
   bool Interactive() const { return interactive_; }
   // Standard input has ended (or never was a terminal): nothing can be answered any more.
-  bool InputEnded() const { return inputEnded_; }
+  bool InputEnded() const { return inputEnded_ && fed_.empty(); }
+
+  // Keys to dispatch before anything typed, as if typed (scripted runs, tests).
+  void Feed(int code) { fed_.push_back(code); }
 
   // The periodic tick: `onTick` runs every `interval` from the last (re)start.
   void SetTick(std::function<void()> onTick) { onTick_ = std::move(onTick); }
@@ -51,6 +58,7 @@ class ConsoleLoop {
  private:
   std::optional<int> ReadKey(int timeoutMs);
 
+  std::deque<int> fed_;
   bool interactive_ = false;
   bool inputEnded_ = false;
   bool stopped_ = false;

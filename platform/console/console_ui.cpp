@@ -72,8 +72,8 @@ std::vector<std::string> DrawPicture(const VirtualDisplay& display, bool colour)
 
 }  // namespace
 
-ConsoleScreen::ConsoleScreen(ConsoleLoop& loop, const VirtualDisplay* display)
-    : loop_(loop), display_(display), terminal_(isatty(STDOUT_FILENO) == 1) {}
+ConsoleScreen::ConsoleScreen(ConsoleLoop& loop, const VirtualDisplay* display, bool draw)
+    : loop_(loop), display_(display), terminal_(draw && isatty(STDOUT_FILENO) == 1) {}
 
 void ConsoleScreen::Render() {
   if (!terminal_) return;

@@ -30,7 +30,8 @@ class ConsoleDialog;
 // Draws the whole terminal: the module's picture, the tray line, and whatever is open on top.
 class ConsoleScreen {
  public:
-  ConsoleScreen(ConsoleLoop& loop, const VirtualDisplay* display);
+  // `draw` false: nothing is drawn even on a terminal (tests, scripted runs).
+  ConsoleScreen(ConsoleLoop& loop, const VirtualDisplay* display, bool draw = true);
 
   // Redraws when standard output is a terminal; otherwise only boxes are written, as lines.
   void Render();

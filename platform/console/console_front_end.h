@@ -1,0 +1,50 @@
+// The terminal front end wired together: its toolkit pieces, the application, and the keys
+// that stand in for the tray icon's mouse (m: right click, a: double click) and the window's
+// close (q). Keys go to the active dialog while one is open.
+#pragma once
+
+#include "platform/console/console_loop.h"
+#include "platform/console/console_ui.h"
+#include "shell/application.h"
+
+namespace lumeroth::console {
+
+struct ConsolePlatform {
+  PortIO& port;
+  const VirtualDisplay* display;  // drawn when the port is the virtual display, else nullptr
+  Clock& clock;
+  PerfData& perf;
+  InstanceCheck& instance;
+  Environment& environment;
+  ShellOpen& shellOpen;
+  ConsoleLoop::Input input = ConsoleLoop::Input::kTerminal;
+  bool draw = true;
+};
+
+class ConsoleFrontEnd {
+ public:
+  explicit ConsoleFrontEnd(const ConsolePlatform& platform);
+
+  // Loads the main window, then dispatches ticks and keys until the window is closed (Exit,
+  // q, or an interrupt, which closes it the same way).
+  void Run();
+  // Runs `onTick` after every tick, once the main window has handled it.
+  void AfterTick(std::function<void()> onTick) { afterTick_ = std::move(onTick); }
+  void Key(int code);
+
+  ConsoleLoop loop;
+  ConsoleScreen screen;
+  ConsoleMessageBoxes boxes;
+  ConsoleTimer timer;
+  ConsoleIconHandles iconHandles;
+  ConsoleNotifyIcon notifyIcon;
+  ConsolePopupMenu popupMenu;
+  ConsoleDialogToolkit dialogs;
+  ConsoleMainWindow window;
+  Application app;
+
+ private:
+  std::function<void()> afterTick_;
+};
+
+}  // namespace lumeroth::console
