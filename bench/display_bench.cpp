@@ -23,8 +23,8 @@ void FillRandomly(modNoritakeVFD& vfd) {
   }
 }
 
-void BM_UpdateDisplayNullPort(benchmark::State& state) {
-  lumeroth::fake::NullPort port;
+// Sends the same random frame over and over through `port`.
+void SendFrames(benchmark::State& state, lumeroth::PortIO& port) {
   lumeroth::fake::RecordingMessageBoxes boxes;
   lumeroth::fake::FakeClock clock;
   modNoritakeVFD vfd(port, boxes, clock);
@@ -34,6 +34,11 @@ void BM_UpdateDisplayNullPort(benchmark::State& state) {
     vfd.UpdateDisplay();
     benchmark::ClobberMemory();
   }
+}
+
+void BM_UpdateDisplayNullPort(benchmark::State& state) {
+  lumeroth::fake::NullPort port;
+  SendFrames(state, port);
   state.counters["port_writes_per_frame"] = 4224;
 }
 BENCHMARK(BM_UpdateDisplayNullPort);
@@ -41,15 +46,7 @@ BENCHMARK(BM_UpdateDisplayNullPort);
 void BM_UpdateDisplayVirtualDisplay(benchmark::State& state) {
   lumeroth::VirtualDisplay module(888);
   module.KeepBytes(false);
-  lumeroth::fake::RecordingMessageBoxes boxes;
-  lumeroth::fake::FakeClock clock;
-  modNoritakeVFD vfd(module, boxes, clock);
-  vfd.lPortAddress = 888;
-  FillRandomly(vfd);
-  for (auto _ : state) {
-    vfd.UpdateDisplay();
-    benchmark::ClobberMemory();
-  }
+  SendFrames(state, module);
   if (module.ViolationCount() != 0) state.SkipWithError("the module saw protocol violations");
 }
 BENCHMARK(BM_UpdateDisplayVirtualDisplay);

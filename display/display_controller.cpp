@@ -58,20 +58,20 @@ void modNoritakeVFD::TurnDisplayOff() {
 }
 
 void modNoritakeVFD::SetXPosition(std::int16_t iPosition) {
-  if (iPosition > kLastXPosition || iPosition < 0) {
-    Refuse(kXPositionRefusal, iPosition, false);
-    return;
-  }
-  WriteCommand(vfd_command::kSetXPosition);
-  WriteCommand(iPosition);
+  SetPosition(vfd_command::kSetXPosition, kLastXPosition, kXPositionRefusal, iPosition);
 }
 
 void modNoritakeVFD::SetYPosition(std::int16_t iPosition) {
-  if (iPosition > kLastYPosition || iPosition < 0) {
-    Refuse(kYPositionRefusal, iPosition, false);
+  SetPosition(vfd_command::kSetYPosition, kLastYPosition, kYPositionRefusal, iPosition);
+}
+
+void modNoritakeVFD::SetPosition(std::int16_t command, std::int16_t last, std::string_view refusal,
+                                 std::int16_t iPosition) {
+  if (iPosition > last || iPosition < 0) {
+    Refuse(refusal, iPosition, false);
     return;
   }
-  WriteCommand(vfd_command::kSetYPosition);
+  WriteCommand(command);
   WriteCommand(iPosition);
 }
 

@@ -73,6 +73,9 @@ class modNoritakeVFD {
       ReportError(failure);
     }
   }
+  // The X and Y write positions differ only in their command, last position and refusal.
+  void SetPosition(std::int16_t command, std::int16_t last, std::string_view refusal,
+                   std::int16_t iPosition);
   void Transfer(std::int16_t iData, std::int16_t idleControl, std::int16_t pulseControl);
   // `value` is 0..255: it goes out as a 16-bit word with the byte in its low half.
   void WritePort(std::int32_t port, std::int16_t value);

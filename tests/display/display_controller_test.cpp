@@ -10,6 +10,7 @@
 #include "platform/fake/fake_message_boxes.h"
 #include "platform/fake/fake_port.h"
 #include "platform/virtual/virtual_display.h"
+#include "tests/display/driver_harness.h"
 #include "tests/support/alloc_counter.h"
 
 namespace lumeroth {
@@ -29,12 +30,8 @@ std::vector<std::uint16_t> InitialisationBytes() {
   return bytes;
 }
 
-struct ControllerFixture : ::testing::Test {
-  ControllerFixture() { vfd.lPortAddress = 888; }
-  VirtualDisplay module{888};
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd{module, boxes, clock};
+struct ControllerFixture : ::testing::Test, test::Driver<VirtualDisplay> {
+  VirtualDisplay& module = port;
 };
 
 TEST_F(ControllerFixture, InitializeDisplaySendsTheSequenceWithOnePauseAfterTheFirstByte) {
@@ -158,11 +155,8 @@ TEST_F(ControllerFixture, RefusalsShowTheArgumentInDecimalAndSendNothing) {
 }
 
 TEST(ControllerFailure, EverySequenceRunsToItsEndWithOneReportPerWrite) {
-  fake::FailingPort port(2, "No such file or directory");
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(port, boxes, clock);
-  vfd.lPortAddress = 888;
+  test::Driver<fake::FailingPort> driver(2, "No such file or directory");
+  auto& [port, boxes, clock, vfd] = driver;
 
   vfd.InitializeDisplay();
   EXPECT_EQ(boxes.boxes.size(), 208u);
@@ -221,19 +215,17 @@ void ExpectFrame(const VirtualDisplay& module, const PixelBuffer& sent) {
 TEST_F(ControllerFixture, UpdateDisplayReproducesRandomFramesBitExactly) {
   std::mt19937 random(20030308);
   for (int frame = 0; frame < 5; ++frame) {
-    VirtualDisplay fresh(888);
-    modNoritakeVFD driver(fresh, boxes, clock);
-    driver.lPortAddress = 888;
+    test::Driver<VirtualDisplay> fresh;
     std::bernoulli_distribution lit(frame == 0 ? 0.5 : 0.1 * frame);
     for (int y = 0; y < 64; ++y) {
-      for (int x = 0; x < 128; ++x) driver.DisplayBuffer.Set(x, y, lit(random));
+      for (int x = 0; x < 128; ++x) fresh.vfd.DisplayBuffer.Set(x, y, lit(random));
     }
-    driver.UpdateDisplay();
-    ExpectFrame(fresh, driver.DisplayBuffer);
-    EXPECT_EQ(fresh.XPosition(), 128);
-    EXPECT_EQ(fresh.YPosition(), 7);
+    fresh.vfd.UpdateDisplay();
+    ExpectFrame(fresh.port, fresh.vfd.DisplayBuffer);
+    EXPECT_EQ(fresh.port.XPosition(), 128);
+    EXPECT_EQ(fresh.port.YPosition(), 7);
+    EXPECT_TRUE(fresh.boxes.boxes.empty());
   }
-  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(ControllerFixture, SinglePixelsLandInTheirColumnByte) {
@@ -249,13 +241,11 @@ TEST_F(ControllerFixture, SinglePixelsLandInTheirColumnByte) {
       {127, 63, 7, 127, 0x80},
   };
   for (const Case& c : cases) {
-    VirtualDisplay fresh(888);
-    modNoritakeVFD driver(fresh, boxes, clock);
-    driver.lPortAddress = 888;
-    driver.DisplayBuffer.Set(c.x, c.y, true);
-    driver.UpdateDisplay();
-    ExpectFrame(fresh, driver.DisplayBuffer);
-    const auto& bytes = fresh.Bytes();
+    test::Driver<VirtualDisplay> fresh;
+    fresh.vfd.DisplayBuffer.Set(c.x, c.y, true);
+    fresh.vfd.UpdateDisplay();
+    ExpectFrame(fresh.port, fresh.vfd.DisplayBuffer);
+    const auto& bytes = fresh.port.Bytes();
     for (std::size_t page = 0; page < 8; ++page) {
       for (std::size_t x = 0; x < 128; ++x) {
         const bool here = page == c.page && x == c.column;
@@ -268,17 +258,15 @@ TEST_F(ControllerFixture, SinglePixelsLandInTheirColumnByte) {
 
 TEST_F(ControllerFixture, AllOnAndAllOffFrames) {
   for (bool on : {true, false}) {
-    VirtualDisplay fresh(888);
-    modNoritakeVFD driver(fresh, boxes, clock);
-    driver.lPortAddress = 888;
+    test::Driver<VirtualDisplay> fresh;
     for (int y = 0; y < 64; ++y) {
-      for (int x = 0; x < 128; ++x) driver.DisplayBuffer.Set(x, y, on);
+      for (int x = 0; x < 128; ++x) fresh.vfd.DisplayBuffer.Set(x, y, on);
     }
-    driver.UpdateDisplay();
-    ExpectFrame(fresh, driver.DisplayBuffer);
-    for (std::size_t i = 0; i < fresh.Bytes().size(); ++i) {
+    fresh.vfd.UpdateDisplay();
+    ExpectFrame(fresh.port, fresh.vfd.DisplayBuffer);
+    for (std::size_t i = 0; i < fresh.port.Bytes().size(); ++i) {
       if (i % 132 >= 4) {
-        ASSERT_EQ(fresh.Bytes()[i], D(on ? 0xFF : 0x00)) << i;
+        ASSERT_EQ(fresh.port.Bytes()[i], D(on ? 0xFF : 0x00)) << i;
       }
     }
   }
@@ -298,11 +286,8 @@ TEST_F(ControllerFixture, ClearDisplayBufferSwitchesEveryPixelOffAndReportsNothi
 }
 
 TEST(ControllerAllocation, AFrameAndAClearAllocateNothing) {
-  fake::NullPort port;
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(port, boxes, clock);
-  vfd.lPortAddress = 888;
+  test::Driver<fake::NullPort> driver;
+  modNoritakeVFD& vfd = driver.vfd;
   vfd.DisplayBuffer.Set(5, 9, true);
 
   test::AllocationScope frame;

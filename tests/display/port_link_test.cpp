@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "display/noritake_vfd.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_message_boxes.h"
 #include "platform/fake/fake_port.h"
+#include "tests/display/driver_harness.h"
 
 namespace lumeroth {
 namespace {
@@ -17,15 +16,23 @@ using fake::PortWrite;
 constexpr std::int32_t kDataRegister = 0x378;
 constexpr std::int32_t kControlRegister = 0x37A;
 
-struct LinkFixture : ::testing::Test {
-  LinkFixture() { vfd.lPortAddress = 888; }
-  fake::RecordingPort port;
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd{port, boxes, clock};
-};
+struct LinkFixture : ::testing::Test, test::Driver<fake::RecordingPort> {};
 
 enum class Call { kControl, kCommand, kData };
+
+void Make(modNoritakeVFD& vfd, Call call, std::int16_t value) {
+  switch (call) {
+    case Call::kControl:
+      vfd.WriteControl(value);
+      break;
+    case Call::kCommand:
+      vfd.WriteCommand(value);
+      break;
+    case Call::kData:
+      vfd.WriteData(value);
+      break;
+  }
+}
 
 struct SequenceCase {
   const char* name;
@@ -38,17 +45,7 @@ class WriteSequence : public LinkFixture, public ::testing::WithParamInterface<S
 
 TEST_P(WriteSequence, MakesExactlyTheseWrites) {
   const SequenceCase& c = GetParam();
-  switch (c.call) {
-    case Call::kControl:
-      vfd.WriteControl(c.value);
-      break;
-    case Call::kCommand:
-      vfd.WriteCommand(c.value);
-      break;
-    case Call::kData:
-      vfd.WriteData(c.value);
-      break;
-  }
+  Make(vfd, c.call, c.value);
   EXPECT_EQ(port.writes, c.writes);
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -109,17 +106,7 @@ class Refusal : public LinkFixture, public ::testing::WithParamInterface<Refusal
 
 TEST_P(Refusal, ShowsTheValueInHexAndWritesNothing) {
   const RefusalCase& c = GetParam();
-  switch (c.call) {
-    case Call::kControl:
-      vfd.WriteControl(c.value);
-      break;
-    case Call::kCommand:
-      vfd.WriteCommand(c.value);
-      break;
-    case Call::kData:
-      vfd.WriteData(c.value);
-      break;
-  }
+  Make(vfd, c.call, c.value);
   EXPECT_TRUE(port.writes.empty());
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, c.text);
@@ -155,15 +142,17 @@ TEST_F(LinkFixture, BoxIsOpenWhileShownAndClosedAfter) {
 }
 
 TEST(LinkFailure, EachFailedWriteIsOneErrorBoxAndTheTransferRunsToItsEnd) {
-  fake::FailingPort port(2, "No such file or directory");
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(port, boxes, clock);
-  vfd.lPortAddress = 888;
-  vfd.WriteData(0x42);
-  EXPECT_EQ(port.attempts, 4);
-  ASSERT_EQ(boxes.boxes.size(), 4u);
-  for (const auto& box : boxes.boxes) {
+  test::Driver<fake::FailingPort> driver(2, "No such file or directory");
+  std::vector<bool> openWhileShown;
+  driver.boxes.whileOpen = [&](const fake::ShownBox&) {
+    openWhileShown.push_back(driver.vfd.MessageBoxOpen());
+  };
+  driver.vfd.WriteData(0x42);
+  EXPECT_EQ(driver.port.attempts, 4);
+  EXPECT_EQ(openWhileShown, std::vector<bool>(4, true));
+  EXPECT_FALSE(driver.vfd.MessageBoxOpen());
+  ASSERT_EQ(driver.boxes.boxes.size(), 4u);
+  for (const auto& box : driver.boxes.boxes) {
     EXPECT_EQ(box.text, "An error has occured: \r\n2 - No such file or directory");
     EXPECT_EQ(box.title, "Error");
     EXPECT_EQ(box.buttons, MessageButtons::kOk);
@@ -172,20 +161,13 @@ TEST(LinkFailure, EachFailedWriteIsOneErrorBoxAndTheTransferRunsToItsEnd) {
 }
 
 TEST(LinkFailure, NegativeNumbersShowTheirSign) {
-  fake::FailingPort port(-2147221504, "Automation error");
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(port, boxes, clock);
-  vfd.WriteControl(0);
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "An error has occured: \r\n-2147221504 - Automation error");
+  test::Driver<fake::FailingPort> driver(-2147221504, "Automation error");
+  driver.vfd.WriteControl(0);
+  ASSERT_EQ(driver.boxes.boxes.size(), 1u);
+  EXPECT_EQ(driver.boxes.boxes[0].text, "An error has occured: \r\n-2147221504 - Automation error");
 }
 
-TEST(LinkAddress, ControlAddressOverflowIsReportedAndOnlyTheDataWriteHappens) {
-  fake::RecordingPort port;
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(port, boxes, clock);
+TEST_F(LinkFixture, ControlAddressOverflowIsReportedAndOnlyTheDataWriteHappens) {
   vfd.lPortAddress = 2147483646;  // + 2 passes the 32-bit range
   vfd.WriteCommand(0x24);
   EXPECT_EQ(port.writes, (std::vector<PortWrite>{{2147483646, 0x24}}));
@@ -196,11 +178,7 @@ TEST(LinkAddress, ControlAddressOverflowIsReportedAndOnlyTheDataWriteHappens) {
   }
 }
 
-TEST(LinkAddress, LargestAddressWithoutOverflowIsUsed) {
-  fake::RecordingPort port;
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(port, boxes, clock);
+TEST_F(LinkFixture, LargestAddressWithoutOverflowIsUsed) {
   vfd.lPortAddress = 2147483645;
   vfd.WriteControl(0);
   EXPECT_EQ(port.writes, (std::vector<PortWrite>{{2147483647, 0x05}}));
