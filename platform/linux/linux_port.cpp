@@ -79,11 +79,14 @@ bool IsParportName(const std::string& name) {
 // ---- the real calls -------------------------------------------------------------------
 
 int LinuxPortSystem::ListFolder(const std::string& path, std::vector<std::string>& names) {
+  // The error_code forms throughout: a failing readdir must become a failed write, not an
+  // exception the display driver does not trap.
   std::error_code error;
-  std::filesystem::directory_iterator entries(path, error);
-  if (error) return error.value();
-  for (const auto& entry : entries) names.push_back(entry.path().filename().string());
-  return 0;
+  for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
+       entry.increment(error)) {
+    names.push_back(entry->path().filename().string());
+  }
+  return error ? error.value() : 0;
 }
 
 int LinuxPortSystem::ReadFile(const std::string& path, std::string& text) {

@@ -4,8 +4,11 @@
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -246,6 +249,30 @@ TEST(LinuxPort, BadBaseAddressFilesAndOtherEntriesAreSkipped) {
   LinuxPortIO io(system);
   io.DlPortWritePortUshort(0x37A, 0x09);
   EXPECT_EQ(system.devices[3], "/dev/parport2");
+}
+
+TEST(LinuxPortReal, FolderAndFileReadsReturnTheirErrorNumbers) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / "lumeroth_parport_listing";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "parport0");
+  std::ofstream(folder / "base-addr") << "888\t1912\n";
+
+  LinuxPortSystem system;
+  std::vector<std::string> names;
+  EXPECT_EQ(system.ListFolder(folder.string(), names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"base-addr", "parport0"}));
+  std::string text;
+  EXPECT_EQ(system.ReadFile((folder / "base-addr").string(), text), 0);
+  EXPECT_EQ(text, "888\t1912\n");
+
+  names.clear();
+  EXPECT_EQ(system.ListFolder((folder / "missing").string(), names), ENOENT);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(system.ListFolder((folder / "base-addr").string(), names), ENOTDIR);
+  EXPECT_EQ(system.ReadFile((folder / "missing").string(), text), ENOENT);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(LinuxPortReal, WithoutAccessTheRealSystemCallsGiveAFailureNotACrash) {
