@@ -96,6 +96,34 @@ TEST(VirtualDisplay, BrightnessPositionsAndPictureColumns) {
   EXPECT_TRUE(module.Violations().empty());
 }
 
+TEST(VirtualDisplay, LatchesOnTheRisingStrobeEdgeWithBit3TellingDataFromCommand) {
+  struct Case {
+    const char* name;
+    std::uint16_t idle, pulse;  // control register values on the wire
+    std::uint16_t latched;      // what Bytes() records for data register 0x4F
+    int brightness;             // after the rising edge, before the strobe falls
+  };
+  const Case cases[] = {
+      {"command", 0x05, 0x01, 0x4F, 0},
+      {"data", 0x0D, 0x09, 0x14F, 15},  // a data byte is no brightness command
+  };
+  for (const Case& c : cases) {
+    VirtualDisplay module;
+    Command(module, {0x64, 0, 0x60, 0});
+    module.ClearBytes();
+    module.DlPortWritePortUshort(kControl, c.idle);
+    module.DlPortWritePortUshort(kData, 0x4F);
+    EXPECT_TRUE(module.Bytes().empty()) << c.name << ": taken before the strobe";
+    module.DlPortWritePortUshort(kControl, c.pulse);
+    EXPECT_EQ(module.Bytes(), std::vector<std::uint16_t>{c.latched}) << c.name;
+    EXPECT_EQ(module.Brightness(), c.brightness) << c.name;
+    module.DlPortWritePortUshort(kControl, c.idle);  // the falling edge takes nothing
+    EXPECT_EQ(module.Bytes().size(), 1u) << c.name;
+    EXPECT_EQ(module.Picture().Get(0, 0), c.latched > 0xFF) << c.name;
+    EXPECT_TRUE(module.Violations().empty()) << c.name;
+  }
+}
+
 TEST(VirtualDisplay, FlagsProtocolViolationsAndRecoversAtTheNextTransfer) {
   struct Case {
     const char* name;
