@@ -19,45 +19,28 @@ void BM_LoadShippedFont(benchmark::State& state) {
 BENCHMARK(BM_LoadShippedFont);
 
 // The monitor's widest fields: the memory reading (fitted, right aligned) and the time.
-void BM_DrawTextMemoryField(benchmark::State& state) {
+void BM_DrawTextField(benchmark::State& state, const char* text, std::int16_t x, std::int16_t y,
+                      std::int16_t width) {
   FontTable table;
   LoadFont(LUMEROTH_FONT_PATH, table, 5, 7);
   PixelBuffer buffer;
   for (auto _ : state) {
-    DrawText(buffer, "1234.56Mb", table, 54, 56, 48, text_align::kRight, false);
+    DrawText(buffer, text, table, x, y, width, text_align::kRight, false);
     benchmark::DoNotOptimize(buffer);
   }
 }
-BENCHMARK(BM_DrawTextMemoryField);
+BENCHMARK_CAPTURE(BM_DrawTextField, Memory, "1234.56Mb", 54, 56, 48);
+BENCHMARK_CAPTURE(BM_DrawTextField, Time, "12:59:59PM", 63, 0, 64);
 
-void BM_DrawTextTimeField(benchmark::State& state) {
-  FontTable table;
-  LoadFont(LUMEROTH_FONT_PATH, table, 5, 7);
+void BM_DrawLineFullWidth(benchmark::State& state, std::int16_t y1, std::int16_t y2) {
   PixelBuffer buffer;
   for (auto _ : state) {
-    DrawText(buffer, "12:59:59PM", table, 63, 0, 64, text_align::kRight, false);
+    DrawLine(buffer, 0, y1, 127, y2);
     benchmark::DoNotOptimize(buffer);
   }
 }
-BENCHMARK(BM_DrawTextTimeField);
-
-void BM_DrawLineFullWidth(benchmark::State& state) {
-  PixelBuffer buffer;
-  for (auto _ : state) {
-    DrawLine(buffer, 0, 10, 127, 10);
-    benchmark::DoNotOptimize(buffer);
-  }
-}
-BENCHMARK(BM_DrawLineFullWidth);
-
-void BM_DrawLineFullWidthSloped(benchmark::State& state) {
-  PixelBuffer buffer;
-  for (auto _ : state) {
-    DrawLine(buffer, 0, 0, 127, 63);
-    benchmark::DoNotOptimize(buffer);
-  }
-}
-BENCHMARK(BM_DrawLineFullWidthSloped);
+BENCHMARK_CAPTURE(BM_DrawLineFullWidth, Horizontal, 10, 10);
+BENCHMARK_CAPTURE(BM_DrawLineFullWidth, Sloped, 0, 63);
 
 }  // namespace
 }  // namespace lumeroth

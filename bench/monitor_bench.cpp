@@ -59,38 +59,17 @@ class Monitor {
   int step_ = 0;
 };
 
-void BM_RefreshScreenFilled(benchmark::State& state) {
-  Monitor monitor(1);
-  for (auto _ : state) {
-    monitor.NextJumpyLoad();
-    monitor.info.RefreshScreen();
-  }
-  benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
-}
+enum class Load { kJumpy, kSmooth };
 
-void BM_RefreshScreenLine(benchmark::State& state) {
-  Monitor monitor(0);
+void BM_RefreshScreen(benchmark::State& state, std::int16_t fill, Load load, bool displayOn) {
+  Monitor monitor(fill);
+  if (!displayOn) monitor.vfd.TurnDisplayOff();
   for (auto _ : state) {
-    monitor.NextJumpyLoad();
-    monitor.info.RefreshScreen();
-  }
-  benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
-}
-
-void BM_RefreshScreenSmoothLoad(benchmark::State& state) {
-  Monitor monitor(1);
-  for (auto _ : state) {
-    monitor.NextSmoothLoad();
-    monitor.info.RefreshScreen();
-  }
-  benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
-}
-
-void BM_RefreshScreenDisplayOff(benchmark::State& state) {
-  Monitor monitor(1);
-  monitor.vfd.TurnDisplayOff();
-  for (auto _ : state) {
-    monitor.NextJumpyLoad();
+    if (load == Load::kJumpy) {
+      monitor.NextJumpyLoad();
+    } else {
+      monitor.NextSmoothLoad();
+    }
     monitor.info.RefreshScreen();
   }
   benchmark::DoNotOptimize(monitor.vfd.DisplayBuffer);
@@ -108,8 +87,10 @@ void BM_DrawCPUGraphFilled(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RefreshScreenFilled)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RefreshScreenLine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RefreshScreenSmoothLoad)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RefreshScreenDisplayOff)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RefreshScreen, Filled, 1, Load::kJumpy, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RefreshScreen, Line, 0, Load::kJumpy, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RefreshScreen, SmoothLoad, 1, Load::kSmooth, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RefreshScreen, DisplayOff, 1, Load::kJumpy, false)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawCPUGraphFilled)->Unit(benchmark::kMicrosecond);

@@ -20,10 +20,11 @@ void modSystemInfo::DrawCPUGraph(std::int16_t iX, std::int16_t iY, std::int16_t 
                                  std::int16_t iHeight) {
   PixelBuffer& buffer = vfd_.DisplayBuffer;
   const std::int16_t right = Add16(iX, iWidth);
-  const std::int16_t bottom = Add16(iY, iHeight);
 
-  // The frame without its corners: top, right, bottom, left.
+  // The frame without its corners: top, right, bottom, left. The bottom row is worked out
+  // only after the top edge is drawn, so a frame too tall for 16 bits fails with that edge lit.
   DrawLine(buffer, Add16(iX, 1), iY, Sub16(right, 1), iY);
+  const std::int16_t bottom = Add16(iY, iHeight);
   DrawLine(buffer, right, Add16(iY, 1), right, Sub16(bottom, 1));
   DrawLine(buffer, Sub16(right, 1), bottom, Add16(iX, 1), bottom);
   DrawLine(buffer, iX, Sub16(bottom, 1), iX, Add16(iY, 1));

@@ -57,6 +57,9 @@ std::int16_t IconLevel(double dCPU) {
 void modSystemInfo::RefreshScreen() {
   if (!bCountersOpen) return;
 
+  // Receives the status of both counter reads; nothing looks at it.
+  std::int32_t status = 0;
+
   PixelBuffer& buffer = vfd_.DisplayBuffer;
   const auto draw = [&](std::string_view text, const TextPlace& place) {
     DrawText(buffer, text, FontTable, place.x, place.y, place.width, place.align, false);
@@ -88,7 +91,6 @@ void modSystemInfo::RefreshScreen() {
   draw(text.View(), kTime);
 
   // One collection serves both reads. No status is looked at; the values are used as read.
-  std::int32_t status = 0;
   perf_.PdhCollectQueryData(hQuery);
   double dValue = perf_.PdhVbGetDoubleCounterValue(hCPUCounter, status);
 

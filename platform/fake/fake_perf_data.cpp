@@ -36,8 +36,15 @@ double FakePerfData::PdhVbGetDoubleCounterValue(std::int32_t hCounter, std::int3
     status = pdh_status::kInvalidHandle;
     return 0.0;
   }
+  // A test may take a path out of `values` after its counter was added; that counter then
+  // reads like one the platform no longer has.
+  const auto value = values.find(handles_[static_cast<std::size_t>(index)]);
+  if (value == values.end()) {
+    status = pdh_status::kCStatusNoCounter;
+    return 0.0;
+  }
   status = pdh_status::kSuccess;
-  return values.find(handles_[static_cast<std::size_t>(index)])->second;
+  return value->second;
 }
 
 std::int32_t FakePerfData::PdhRemoveCounter(std::int32_t hCounter) {

@@ -20,7 +20,8 @@ class FakePerfData : public PerfData {
   std::int32_t PdhRemoveCounter(std::int32_t hCounter) override;
   std::int32_t PdhCloseQuery(std::int32_t hQuery) override;
 
-  // The value each counter path reads; paths not listed cannot be added.
+  // The value each counter path reads; paths not listed cannot be added, and a counter whose
+  // path is taken out afterwards reads 0.
   std::map<std::string, double, std::less<>> values;
   // Calls made, e.g. "OpenQuery", "AddCounter \\Memory\\Available Bytes", "Collect 1",
   // "Read 2", "Remove 2", "Close 1". Reserve it before timing-sensitive use: it allocates.

@@ -73,12 +73,9 @@ TEST(CPUHistory, StoresTheFloorOfEachReading) {
 TEST(CPUHistory, AReadingBeyondThirtyTwoBitsOverflowsAfterTheShift) {
   MonitorRig rig;
   rig.info.AddCPUSample(40.0);
-  try {
-    rig.info.AddCPUSample(3e9);
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.Number(), failure_number::kOverflow);
-  }
+  const auto failure = test::FailureOf([&] { rig.info.AddCPUSample(3e9); });
+  ASSERT_TRUE(failure) << "no failure";
+  EXPECT_EQ(failure->Number(), failure_number::kOverflow);
   EXPECT_EQ(rig.info.CPUHistory[122], 40);
   EXPECT_EQ(rig.info.CPUHistory[123], 40);
 }
@@ -179,36 +176,35 @@ TEST(CPUGraph, FailuresPassToTheCallerWithWhatWasDrawnLeftInPlace) {
     MonitorRig rig;
     rig.info.CPUHistory.fill(50);
     rig.info.CPUHistory[60] = 200;
-    try {
-      rig.info.DrawCPUGraph(2, 8, 123, 38);
-      FAIL() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.Number(), failure_number::kIndexOutOfRange);
-    }
+    const auto failure = test::FailureOf([&] { rig.info.DrawCPUGraph(2, 8, 123, 38); });
+    ASSERT_TRUE(failure) << "no failure";
+    EXPECT_EQ(failure->Number(), failure_number::kIndexOutOfRange);
     EXPECT_TRUE(rig.vfd.DisplayBuffer.Get(3, 8));      // the frame
     EXPECT_TRUE(rig.vfd.DisplayBuffer.Get(50, 28));    // the segments before the bad one
     EXPECT_FALSE(rig.vfd.DisplayBuffer.Get(100, 28));  // none after it
   }
-  {
-    // 36 x 100,000,000 leaves 32 bits.
+  struct OverflowCase {
+    const char* what;
+    std::int16_t x, y, width, height;
+    std::int32_t oldest;
+    Pixels lit;  // what was drawn before the failure
+  };
+  Pixels topEdge;
+  for (int x = 3; x <= 124; ++x) topEdge.insert({x, 10});
+  const OverflowCase cases[] = {
+      {"36 x 100,000,000 leaves 32 bits", 2, 8, 123, 38, 100000000, ComposerFrame()},
+      {"the right edge leaves 16 bits", 32000, 8, 1000, 38, 0, {}},
+      // The bottom row leaves 16 bits only once the top edge has been drawn.
+      {"the bottom edge leaves 16 bits", 2, 10, 123, 32767, 0, topEdge},
+  };
+  for (const OverflowCase& c : cases) {
     MonitorRig rig;
-    rig.info.CPUHistory[0] = 100000000;
-    try {
-      rig.info.DrawCPUGraph(2, 8, 123, 38);
-      FAIL() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.Number(), failure_number::kOverflow);
-    }
-  }
-  {
-    // A frame whose right edge leaves 16 bits.
-    MonitorRig rig;
-    try {
-      rig.info.DrawCPUGraph(32000, 8, 1000, 38);
-      FAIL() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.Number(), failure_number::kOverflow);
-    }
+    rig.info.CPUHistory[0] = c.oldest;
+    const auto failure =
+        test::FailureOf([&] { rig.info.DrawCPUGraph(c.x, c.y, c.width, c.height); });
+    ASSERT_TRUE(failure) << c.what;
+    EXPECT_EQ(failure->Number(), failure_number::kOverflow) << c.what;
+    EXPECT_EQ(Lit(rig.vfd.DisplayBuffer), c.lit) << c.what;
   }
 }
 

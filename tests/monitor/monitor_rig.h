@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "display/noritake_vfd.h"
 #include "graphics/vfd_text.h"
 #include "monitor/system_info.h"
+#include "platform/failure.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_message_boxes.h"
 #include "platform/fake/fake_perf_data.h"
@@ -50,6 +52,30 @@ struct MonitorRig {
   RecordingTray tray;
   modSystemInfo info;
 };
+
+// A monitor on counters of the test's own, with no font loaded, no display initialised and
+// no counters opened.
+struct BareMonitor {
+  explicit BareMonitor(PerfData& perf) : info(vfd, perf, clock, tray) {}
+
+  VirtualDisplay display{888};
+  fake::RecordingMessageBoxes boxes;
+  fake::FakeClock clock;
+  modNoritakeVFD vfd{display, boxes, clock};
+  RecordingTray tray;
+  modSystemInfo info;
+};
+
+// The failure `call` raises, if any.
+template <typename Call>
+std::optional<Failure> FailureOf(Call&& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
 
 struct PlacedText {
   std::string_view text;

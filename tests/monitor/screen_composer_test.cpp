@@ -134,7 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Above 2 GiB, held in 64 bits and cut by the field like any long text.
         ReadingCase{50.0, 2147483648.0, "50.00%", 62, "2048.00M", 54},
         ReadingCase{50.0, 68719476736.0, "50.00%", 62, "65536.00", 54},
-        ReadingCase{50.0, 1048576.0, "50.00%", 62, "1.00Mb", 66}));
+        ReadingCase{50.0, 1048576.0, "50.00%", 62, "1.00Mb", 66},
+        // The bytes are rounded to a whole number, an exact half to the even neighbour, before
+        // they are divided: 5242.5 becomes 5242 (0.0049996 MB), 5242.6 becomes 5243
+        // (0.0050001), 47185.5 becomes 47186 (0.0450001; 47185 would be 0.0449991).
+        ReadingCase{50.0, 5242.5, "50.00%", 62, "0.00Mb", 66},
+        ReadingCase{50.0, 5242.6, "50.00%", 62, "0.01Mb", 66},
+        ReadingCase{50.0, 47185.5, "50.00%", 62, "0.05Mb", 66}));
 
 struct IconCase {
   double cpu;
@@ -222,15 +228,14 @@ TEST(ScreenComposer, DisplayOffSendsNothingWhileHistoryAndIconAdvance) {
 }
 
 TEST(ScreenComposer, CountersNotOpenLeaveEverythingUntouched) {
-  VirtualDisplay display(888);
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(display, boxes, clock);
   fake::FakePerfData perf;
   perf.values[kCPUCounterPath] = 50;
   perf.values[kMemCounterPath] = 1e9;
-  test::RecordingTray tray;
-  modSystemInfo info(vfd, perf, clock, tray);
+  test::BareMonitor bare(perf);
+  modNoritakeVFD& vfd = bare.vfd;
+  modSystemInfo& info = bare.info;
+  const VirtualDisplay& display = bare.display;
+  const test::RecordingTray& tray = bare.tray;
   vfd.lPortAddress = 888;
   vfd.InitializeDisplay();
   vfd.DisplayBuffer.Set(10, 20, true);
@@ -285,14 +290,11 @@ TEST(PerformanceCounters, OpenAddsBothCountersToOneQueryAndCloseReleasesThem) {
 }
 
 TEST(PerformanceCounters, ACounterThatCannotBeAddedIsSampledAsZero) {
-  VirtualDisplay display(888);
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(display, boxes, clock);
   fake::FakePerfData perf;
   perf.values[kMemCounterPath] = 300000000.0;  // no processor counter on this machine
-  test::RecordingTray tray;
-  modSystemInfo info(vfd, perf, clock, tray);
+  test::BareMonitor bare(perf);
+  modNoritakeVFD& vfd = bare.vfd;
+  modSystemInfo& info = bare.info;
   LoadFont(LUMEROTH_FONT_PATH, info.FontTable, 5, 7);
   info.CPUHistory.back() = 40;
 
@@ -307,18 +309,56 @@ TEST(PerformanceCounters, ACounterThatCannotBeAddedIsSampledAsZero) {
   EXPECT_EQ(Band(vfd.DisplayBuffer, 48, 54), Band(expected, 48, 54));
 }
 
+// Counters that write a status of their own and note the status each read is handed.
+class StatusProbe : public fake::FakePerfData {
+ public:
+  double PdhVbGetDoubleCounterValue(std::int32_t hCounter, std::int32_t& status) override {
+    handed.push_back(status);
+    const double value = FakePerfData::PdhVbGetDoubleCounterValue(hCounter, status);
+    status = hCounter;
+    return value;
+  }
+  std::vector<std::int32_t> handed;
+};
+
+TEST(PerformanceCounters, OneStatusVariableStartsEachTickAtZero) {
+  StatusProbe perf;
+  perf.values[kCPUCounterPath] = 12.5;
+  perf.values[kMemCounterPath] = 300000000.0;
+  test::BareMonitor bare(perf);
+  modSystemInfo& info = bare.info;
+  LoadFont(LUMEROTH_FONT_PATH, info.FontTable, 5, 7);
+  info.OpenCounters();
+
+  info.RefreshScreen();
+  info.RefreshScreen();
+  // The memory read gets what the processor read left; the next tick starts again at 0.
+  EXPECT_THAT(perf.handed, ElementsAre(0, info.hCPUCounter, 0, info.hCPUCounter));
+}
+
+TEST(PerformanceCounters, ACounterWhosePathGoesAwayReadsZero) {
+  MonitorRig rig;
+  rig.info.CPUHistory.back() = 40;
+  rig.perf.values.erase(kCPUCounterPath);
+  std::int32_t status = 0;
+  EXPECT_EQ(rig.perf.PdhVbGetDoubleCounterValue(rig.info.hCPUCounter, status), 0.0);
+  EXPECT_NE(status, pdh_status::kSuccess);
+
+  rig.info.RefreshScreen();
+  EXPECT_EQ(rig.info.CPUHistory.back(), 0);
+  const PixelBuffer expected = TextsAt(rig.info.FontTable, {{"CPU: ", 28, 48}, {"0.00%", 68, 48}});
+  EXPECT_EQ(Band(rig.vfd.DisplayBuffer, 48, 54), Band(expected, 48, 54));
+}
+
 TEST(ScreenComposer, FailuresFromDrawingPassToTheCaller) {
   {
     // A sample far above 100 plots above the buffer: index out of range from the graph,
     // after the texts, the history and the tray have been done.
     MonitorRig rig;
     rig.SetCPU(200);
-    try {
-      rig.info.RefreshScreen();
-      FAIL() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.Number(), failure_number::kIndexOutOfRange);
-    }
+    const auto failure = test::FailureOf([&] { rig.info.RefreshScreen(); });
+    ASSERT_TRUE(failure) << "no failure";
+    EXPECT_EQ(failure->Number(), failure_number::kIndexOutOfRange);
     EXPECT_EQ(rig.info.CPUHistory.back(), 200);
     EXPECT_THAT(rig.tray.levels, ElementsAre(5));
   }
@@ -326,12 +366,9 @@ TEST(ScreenComposer, FailuresFromDrawingPassToTheCaller) {
     // A CPU value whose floor leaves 32 bits cannot enter the history.
     MonitorRig rig;
     rig.SetCPU(1e10);
-    try {
-      rig.info.RefreshScreen();
-      FAIL() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.Number(), failure_number::kOverflow);
-    }
+    const auto failure = test::FailureOf([&] { rig.info.RefreshScreen(); });
+    ASSERT_TRUE(failure) << "no failure";
+    EXPECT_EQ(failure->Number(), failure_number::kOverflow);
     EXPECT_THAT(rig.tray.levels, IsEmpty());
   }
 }
@@ -366,12 +403,10 @@ TEST(ScreenComposer, FirstTickOnProcDataShowsZeroThenTheMeasuredLoad) {
     text = path == "/fixture/stat" ? stat : meminfo;
     return true;
   });
-  VirtualDisplay display(888);
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(display, boxes, clock);
-  test::RecordingTray tray;
-  modSystemInfo info(vfd, proc, clock, tray);
+  test::BareMonitor bare(proc);
+  modNoritakeVFD& vfd = bare.vfd;
+  modSystemInfo& info = bare.info;
+  const test::RecordingTray& tray = bare.tray;
   LoadFont(LUMEROTH_FONT_PATH, info.FontTable, 5, 7);
   info.OpenCounters();
 
