@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "dialogs/frm_preferences.h"
 #include "dialogs/leading_number.h"
@@ -215,8 +216,23 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
         Case{"1e+", 1}, Case{"", 0}, Case{"-", 0}, Case{".", 0}, Case{"e5", 0}, Case{"abc12", 0}}) {
     EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
   }
-  EXPECT_EQ(LeadingNumber("1e999"), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(LeadingNumber("-1e999"), -std::numeric_limits<double>::infinity());
+  // Beyond a double's range: too large is infinite, too small is zero, however it is written.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::string zeros(400, '0');
+  struct Far {
+    std::string text;
+    double value;
+  };
+  for (const Far& c :
+       {Far{"1e999", kInf}, Far{"-1e999", -kInf}, Far{"1e-999", 0}, Far{"5000e-400", 0},
+        Far{"0.0000000001e400", kInf}, Far{"1" + zeros, kInf}, Far{"0." + zeros + "1", 0},
+        Far{"0." + zeros + "1e+5", 0}, Far{"0." + zeros + "1e500", 1e99},
+        Far{"0." + zeros + "1e800", kInf}, Far{"1e9" + zeros, kInf}, Far{"1e-9" + zeros, 0},
+        Far{"-0." + zeros + "1", 0}}) {
+    EXPECT_EQ(LeadingNumber(c.text), c.value)
+        << c.text.substr(0, 20) << " (" << c.text.size() << ")";
+  }
+  EXPECT_TRUE(std::signbit(LeadingNumber("-0." + zeros + "1")));
 }
 
 TEST(PreferencesLayout, KeepsTheGeometryAndTexts) {
@@ -243,6 +259,54 @@ TEST(PreferencesLayout, KeepsTheGeometryAndTexts) {
       layout.focusOrder,
       ::testing::ElementsAre("tabPreferences", "cmdOk", "cmdCancel", "cmdApply", "optDisplayMode",
                              "txtRefreshTime", "chkEnableCPUIcon", "chkFillGraph"));
+
+  // Every control, top to bottom, in the default dialog font and left-aligned.
+  struct Row {
+    ControlKind kind;
+    const char* parent;
+    const char* caption;
+    std::int32_t x, y, width, height;
+  };
+  const Row rows[] = {
+      {ControlKind::kTabControl, "", "General", 0, 0, 5055, 3615},
+      {ControlKind::kFrame, "tabPreferences", "Display Mode", 240, 480, 4575, 615},
+      {ControlKind::kOptionButton, "fraDisplayMode", "CPU Histogram", 120, 240, 2175, 255},
+      {ControlKind::kLabel, "tabPreferences", "Refresh Time (ms):", 360, 1245, 1335, 255},
+      {ControlKind::kTextBox, "tabPreferences", "", 1800, 1200, 2055, 285},
+      {ControlKind::kCheckBox, "tabPreferences", "Enable CPU Usage icon in system tray.", 360, 1680,
+       3615, 255},
+      {ControlKind::kLabel, "tabPreferences",
+       "This option uses some system resources itself.  It is not recommended if the refresh "
+       "interval is set below 100ms.",
+       630, 1905, 4095, 375},
+      {ControlKind::kCheckBox, "tabPreferences", "Fill histogram graph.", 360, 2520, 3375, 255},
+      {ControlKind::kLabel, "tabPreferences",
+       "This option determines whether the histogram will be a standard line graph, or filled.  "
+       "A filled graph looks better but does not show as much resolution.",
+       630, 2745, 4095, 615},
+      {ControlKind::kPushButton, "", "OK", 1080, 3720, 1215, 375},
+      {ControlKind::kPushButton, "", "Cancel", 2400, 3720, 1215, 375},
+      {ControlKind::kPushButton, "", "Apply", 3720, 3720, 1215, 375},
+  };
+  ASSERT_EQ(std::size(rows), layout.controls.size());
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const ControlSpec& control = layout.controls[i];
+    EXPECT_EQ(control.kind, row.kind) << i;
+    EXPECT_EQ(control.parent, row.parent) << i;
+    EXPECT_EQ(control.caption, row.caption) << i;
+    EXPECT_EQ(control.rect.x, row.x) << i;
+    EXPECT_EQ(control.rect.y, row.y) << i;
+    EXPECT_EQ(control.rect.width, row.width) << i;
+    EXPECT_EQ(control.rect.height, row.height) << i;
+    EXPECT_EQ(control.font.face, "") << i;
+    EXPECT_EQ(control.font.points, 0) << i;
+    EXPECT_FALSE(control.font.bold || control.font.underline) << i;
+    EXPECT_EQ(control.align, TextAlign::kLeft) << i;
+    EXPECT_FALSE(control.textColour.has_value()) << i;
+    EXPECT_EQ(control.selected, i == 2) << i;
+  }
+  EXPECT_EQ(layout.icon, &icon);
 }
 
 }  // namespace
