@@ -71,11 +71,9 @@ DialogSpec frmAbout::Layout(const IconImage& windowIcon, const IconImage& progra
 
 frmAbout::frmAbout(Environment& environment, ShellOpen& shell, DialogToolkit& toolkit,
                    MessageBoxes& boxes, Forms& forms)
-    : environment_(environment),
+    : ModelessDialog(toolkit, boxes, forms, control::kOk),
+      environment_(environment),
       shell_(shell),
-      toolkit_(toolkit),
-      boxes_(boxes),
-      forms_(forms),
       windowIcon_(QuestionIcon()),
       programIcon_(ProgramIcon()) {}
 
@@ -83,35 +81,16 @@ frmAbout::~frmAbout() {
   Unload();
 }
 
-void frmAbout::Show() {
-  if (window_) {
-    window_->BringToFront();
-    return;
-  }
-  window_ = toolkit_.CreateDialogWindow(Layout(windowIcon_, programIcon_), *this);
-  forms_.Add(*this);
-  Form_Load();
-  window_->Show();
-}
-
-void frmAbout::Unload() {
-  if (!window_) return;
-  forms_.Remove(*this);
-  window_.reset();
+DialogSpec frmAbout::BuildLayout() const {
+  return Layout(windowIcon_, programIcon_);
 }
 
 void frmAbout::Form_Load() {
-  window_->SetText(control::kVersion, VersionText(environment_.Version()));
-}
-
-void frmAbout::Activated() {
-  RunHandler(boxes_, [&] {
-    if (window_) window_->SetFocus(control::kOk);
-  });
+  Window()->SetText(control::kVersion, VersionText(environment_.Version()));
 }
 
 void frmAbout::Click(std::string_view name) {
-  RunHandler(boxes_, [&] {
+  RunHandler(Boxes(), [&] {
     if (name == control::kOk) {
       Unload();
     } else if (name == control::kURL) {
@@ -121,7 +100,7 @@ void frmAbout::Click(std::string_view name) {
 }
 
 void frmAbout::CloseBox() {
-  RunHandler(boxes_, [&] { Unload(); });
+  RunHandler(Boxes(), [&] { Unload(); });
 }
 
 }  // namespace lumeroth

@@ -87,61 +87,40 @@ DialogSpec frmPreferences::Layout(const IconImage& windowIcon) {
 frmPreferences::frmPreferences(modSystemInfo& info, Timer& timer, modSystemTray& tray,
                                frmIcon& icons, DialogToolkit& toolkit, MessageBoxes& boxes,
                                Forms& forms)
-    : info_(info),
+    : ModelessDialog(toolkit, boxes, forms, control::kOk),
+      info_(info),
       timer_(timer),
       tray_(tray),
-      icons_(icons),
-      toolkit_(toolkit),
-      boxes_(boxes),
-      forms_(forms) {}
+      icons_(icons) {}
 
 frmPreferences::~frmPreferences() {
   Unload();
 }
 
-void frmPreferences::Show() {
-  if (window_) {
-    window_->BringToFront();
-    return;
-  }
-  window_ = toolkit_.CreateDialogWindow(Layout(icons_.OwnIcon()), *this);
-  forms_.Add(*this);
-  Form_Load();
-  window_->Show();
-}
-
-void frmPreferences::Unload() {
-  if (!window_) return;
-  forms_.Remove(*this);
-  window_.reset();
+DialogSpec frmPreferences::BuildLayout() const {
+  return Layout(icons_.OwnIcon());
 }
 
 void frmPreferences::Form_Load() {
-  window_->SetText(control::kRefreshTime, std::to_string(info_.lRefreshTime));
-  window_->SetCheckState(control::kEnableCPUIcon, info_.iEnableCPUIcon);
-  window_->SetCheckState(control::kFillGraph, info_.iFillGraph);
-}
-
-void frmPreferences::Activated() {
-  RunHandler(boxes_, [&] {
-    if (window_) window_->SetFocus(control::kOk);
-  });
+  Window()->SetText(control::kRefreshTime, std::to_string(info_.lRefreshTime));
+  Window()->SetCheckState(control::kEnableCPUIcon, info_.iEnableCPUIcon);
+  Window()->SetCheckState(control::kFillGraph, info_.iFillGraph);
 }
 
 void frmPreferences::KeyPress(std::string_view name, std::int16_t& keyAscii) {
-  RunHandler(boxes_, [&] {
+  RunHandler(Boxes(), [&] {
     if (name == control::kRefreshTime) txtRefreshTime_KeyPress(keyAscii);
   });
 }
 
 void frmPreferences::LostFocus(std::string_view name) {
-  RunHandler(boxes_, [&] {
+  RunHandler(Boxes(), [&] {
     if (name == control::kRefreshTime) txtRefreshTime_LostFocus();
   });
 }
 
 void frmPreferences::Click(std::string_view name) {
-  RunHandler(boxes_, [&] {
+  RunHandler(Boxes(), [&] {
     if (name == control::kApply) {
       cmdApply_Click();
     } else if (name == control::kOk) {
@@ -153,7 +132,7 @@ void frmPreferences::Click(std::string_view name) {
 }
 
 void frmPreferences::CloseBox() {
-  RunHandler(boxes_, [&] { cmdCancel_Click(); });
+  RunHandler(Boxes(), [&] { cmdCancel_Click(); });
 }
 
 void frmPreferences::txtRefreshTime_KeyPress(std::int16_t& keyAscii) {
@@ -162,21 +141,22 @@ void frmPreferences::txtRefreshTime_KeyPress(std::int16_t& keyAscii) {
 }
 
 void frmPreferences::txtRefreshTime_LostFocus() {
-  if (!window_) return;
-  if (LeadingNumber(window_->Text(control::kRefreshTime)) <= 0) {
-    boxes_.Show(kRefreshTimeErrorText, kInputErrorTitle, MessageButtons::kOk,
-                MessageIcon::kExclamation);
+  if (!Window()) return;
+  if (LeadingNumber(Window()->Text(control::kRefreshTime)) <= 0) {
+    Boxes().Show(kRefreshTimeErrorText, kInputErrorTitle, MessageButtons::kOk,
+                 MessageIcon::kExclamation);
     // The box lets other events run; the dialog may have been closed meanwhile.
-    if (window_) window_->SetFocus(control::kRefreshTime);
+    if (Window()) Window()->SetFocus(control::kRefreshTime);
   }
 }
 
 void frmPreferences::cmdApply_Click() {
-  if (!window_) return;
-  info_.lRefreshTime = RefreshInterval(LeadingNumber(window_->Text(control::kRefreshTime)),
-                                       timer_.MaximumInterval());
+  DialogWindow* window = Window();
+  if (!window) return;
+  info_.lRefreshTime =
+      RefreshInterval(LeadingNumber(window->Text(control::kRefreshTime)), timer_.MaximumInterval());
   timer_.SetInterval(info_.lRefreshTime);
-  info_.iEnableCPUIcon = window_->CheckState(control::kEnableCPUIcon);
+  info_.iEnableCPUIcon = window->CheckState(control::kEnableCPUIcon);
   if (info_.iEnableCPUIcon == kChecked) {
     tray_.TrayChangeIcon(icons_.imgVFD(0));
     // The tray shows level 0 now; the composer changes it again as soon as the load differs.
@@ -184,7 +164,7 @@ void frmPreferences::cmdApply_Click() {
   } else {
     tray_.TrayChangeIcon(icons_.Icon());
   }
-  info_.iFillGraph = window_->CheckState(control::kFillGraph);
+  info_.iFillGraph = window->CheckState(control::kFillGraph);
 }
 
 void frmPreferences::cmdOk_Click() {

@@ -4,11 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
-#include "platform/dialog_toolkit.h"
-#include "shell/forms.h"
+#include "dialogs/modeless_dialog.h"
 
 namespace lumeroth {
 
@@ -41,31 +39,23 @@ inline constexpr char kInputErrorTitle[] = "Input Error";
 // 1 ms and at most what the timer can keep, so the timer neither stops nor overflows.
 std::int32_t RefreshInterval(double value, std::int32_t maximumInterval);
 
-class frmPreferences : public Form, private DialogEvents {
+class frmPreferences : public ModelessDialog {
  public:
   frmPreferences(modSystemInfo& info, Timer& timer, modSystemTray& tray, frmIcon& icons,
                  DialogToolkit& toolkit, MessageBoxes& boxes, Forms& forms);
   ~frmPreferences() override;
-  frmPreferences(const frmPreferences&) = delete;
-  frmPreferences& operator=(const frmPreferences&) = delete;
 
   // The window and its controls, for the toolkit to lay out.
   static DialogSpec Layout(const IconImage& windowIcon);
 
-  // Opens the dialog modeless, or brings the open one to the front.
-  void Show();
-  bool Loaded() const { return window_ != nullptr; }
-  // Closes it; edits not applied are dropped.
-  void Unload() override;
-
  private:
-  void Activated() override;
+  DialogSpec BuildLayout() const override;
+  void Form_Load() override;
   void KeyPress(std::string_view control, std::int16_t& keyAscii) override;
   void LostFocus(std::string_view control) override;
   void Click(std::string_view control) override;
   void CloseBox() override;
 
-  void Form_Load();
   void txtRefreshTime_KeyPress(std::int16_t& keyAscii);
   void txtRefreshTime_LostFocus();
   void cmdApply_Click();
@@ -76,10 +66,6 @@ class frmPreferences : public Form, private DialogEvents {
   Timer& timer_;
   modSystemTray& tray_;
   frmIcon& icons_;
-  DialogToolkit& toolkit_;
-  MessageBoxes& boxes_;
-  Forms& forms_;
-  std::unique_ptr<DialogWindow> window_;
 };
 
 }  // namespace lumeroth

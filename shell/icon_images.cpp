@@ -107,6 +107,16 @@ IconImage Blank() {
   return image;
 }
 
+// A framed area graph: the large image as given, the small one the same in every such icon.
+IconImage FramedGraph(std::uint8_t frame, const std::array<std::uint8_t, 28>& heights,
+                      std::uint8_t area, std::uint8_t line) {
+  IconImage image = Blank();
+  Panel(image.large, 1, 1, 30, 30, frame);
+  AreaGraph(image.large, 2, 29, heights, area, line);
+  SmallGraph(image.small);
+  return image;
+}
+
 }  // namespace
 
 IconImage LevelMeterIcon(std::int16_t litSegments) {
@@ -120,19 +130,11 @@ IconImage LevelMeterIcon(std::int16_t litSegments) {
 }
 
 IconImage ProgramIcon() {
-  IconImage image = Blank();
-  Panel(image.large, 1, 1, 30, 30, kSilver);
-  AreaGraph(image.large, 2, 29, kProgramGraph, kGreen, kLime);
-  SmallGraph(image.small);
-  return image;
+  return FramedGraph(kSilver, kProgramGraph, kGreen, kLime);
 }
 
 IconImage HolderIcon() {
-  IconImage image = Blank();
-  Panel(image.large, 1, 1, 30, 30, kWhite);
-  AreaGraph(image.large, 2, 29, kHolderGraph, kTeal, kAqua);
-  SmallGraph(image.small);
-  return image;
+  return FramedGraph(kWhite, kHolderGraph, kTeal, kAqua);
 }
 
 IconImage QuestionIcon() {

@@ -84,6 +84,66 @@ TEST(AboutLayout, KeepsTheGeometryTextsAndTheLinkStyle) {
   EXPECT_EQ(url.rect.y, 1320);
   EXPECT_EQ(layout.controls[5].caption, "Ok");
   EXPECT_EQ(layout.controls[5].rect.x, 1920);
+
+  // Every control, top to bottom; each label centred within its width.
+  struct Row {
+    const char* name;
+    ControlKind kind;
+    const char* caption;
+    FontSpec font;
+    std::int32_t x, y, width, height;
+  };
+  const Row rows[] = {
+      {"Picture1", ControlKind::kPictureBox, "", {}, 240, 240, 495, 495},
+      {"lblTitle",
+       ControlKind::kLabel,
+       "Lumeroth",
+       {"MS Sans Serif", 13.5, true, false},
+       1080,
+       120,
+       3015,
+       375},
+      {"lblVersion", ControlKind::kLabel, "Version", {}, 1080, 480, 3015, 255},
+      {"lblHardware",
+       ControlKind::kLabel,
+       "Noritake128x64 VFD 800 Support",
+       {},
+       1080,
+       720,
+       3015,
+       255},
+      {"lblURL",
+       ControlKind::kLinkLabel,
+       "https://github.com/lumeroth/lumeroth",
+       {"MS Sans Serif", 8.25, false, true},
+       1080,
+       1320,
+       3015,
+       255},
+      {"cmdOk", ControlKind::kPushButton, "Ok", {}, 1920, 1680, 1215, 375},
+  };
+  ASSERT_EQ(std::size(rows), layout.controls.size());
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const ControlSpec& control = layout.controls[i];
+    EXPECT_EQ(control.name, row.name);
+    EXPECT_EQ(control.kind, row.kind) << row.name;
+    EXPECT_EQ(control.caption, row.caption) << row.name;
+    EXPECT_EQ(control.parent, "") << row.name;
+    EXPECT_EQ(control.font.face, row.font.face) << row.name;
+    EXPECT_EQ(control.font.points, row.font.points) << row.name;
+    EXPECT_EQ(control.font.bold, row.font.bold) << row.name;
+    EXPECT_EQ(control.font.underline, row.font.underline) << row.name;
+    EXPECT_EQ(control.rect.x, row.x) << row.name;
+    EXPECT_EQ(control.rect.y, row.y) << row.name;
+    EXPECT_EQ(control.rect.width, row.width) << row.name;
+    EXPECT_EQ(control.rect.height, row.height) << row.name;
+    EXPECT_EQ(control.textColour.has_value(), i == 4) << row.name;
+    EXPECT_EQ(control.pointingHand, i == 4) << row.name;
+    if (row.kind == ControlKind::kLabel || row.kind == ControlKind::kLinkLabel) {
+      EXPECT_EQ(control.align, TextAlign::kCentre) << row.name;
+    }
+  }
 }
 
 }  // namespace
