@@ -4,16 +4,13 @@
 #include <array>
 #include <string>
 
+#include "display/error_report.h"
 #include "platform/message_box.h"
 
 namespace lumeroth {
 namespace {
 
 constexpr char kDataErrorTitle[] = "Data Error";
-constexpr char kErrorTitle[] = "Error";
-constexpr char kErrorPrefix[] = "An error has occured: ";
-constexpr char kLineBreak[] = "\r\n";
-constexpr char kNumberSeparator[] = " - ";
 constexpr char kRefusalEnd[] = "]";
 
 // Upper-case hexadecimal without prefix or leading zeros; a negative value shows as its
@@ -56,13 +53,8 @@ void modNoritakeVFD::Refuse(std::string_view prefix, std::int16_t value, bool he
 }
 
 void modNoritakeVFD::ReportError(const Failure& failure) {
-  std::string text = kErrorPrefix;
-  text += kLineBreak;
-  text += std::to_string(failure.Number());
-  text += kNumberSeparator;
-  text += failure.Description();
   OpenBox open(iOpenBoxes_);
-  boxes_.Show(text, kErrorTitle, MessageButtons::kOk, MessageIcon::kError);
+  ShowErrorReport(boxes_, failure);
 }
 
 void modNoritakeVFD::ClearDisplayBuffer() {

@@ -4,15 +4,16 @@
 
 #include <utility>
 
+#include "display/error_report.h"
 #include "platform/failure.h"
 #include "platform/message_box.h"
 
 namespace lumeroth {
 
-inline constexpr char kErrorTitle[] = "Error";
-
-// "An error has occured: " CR LF number " - " description, title "Error", error icon.
-void ReportFailure(MessageBoxes& boxes, const Failure& failure);
+// The same "Error" box as the display driver's.
+inline void ReportFailure(MessageBoxes& boxes, const Failure& failure) {
+  ShowErrorReport(boxes, failure);
+}
 
 // Runs one event handler; a failure ends the handler and is reported, not passed on to the
 // toolkit's message loop.
