@@ -238,6 +238,15 @@ TEST(DrawText, OutsideTheBufferFailsAfterDrawingWhatCameBefore) {
   EXPECT_EQ(failure->Number(), failure_number::kIndexOutOfRange);
   EXPECT_EQ(LitCount(buffer), 4 * 5) << "rows 60..63 of the first cell";
 
+  // No field: a long text is drawn cell after cell until a lit pixel passes column 127.
+  PixelBuffer wide;
+  failure = Draw(wide, std::string(22, 'X'), font, 0, 0);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->Number(), failure_number::kIndexOutOfRange);
+  EXPECT_EQ(LitCount(wide), 21 * 35 + 2) << "21 whole cells, then columns 126 and 127 of row 0";
+  EXPECT_TRUE(wide.Get(127, 0));
+  EXPECT_FALSE(wide.Get(126, 1));
+
   PixelBuffer left;
   failure = Draw(left, "X", font, -1, 0);
   ASSERT_TRUE(failure);

@@ -330,7 +330,12 @@ TEST(ShippedFont, IsTidy) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::string expected_headers;
   std::string headers;
-  for (int code = 32; code <= 126; ++code) expected_headers += "@" + std::to_string(code) + " ";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely on "@" + std::to_string(code).
+  for (int code = 32; code <= 126; ++code) {
+    expected_headers += '@';
+    expected_headers += std::to_string(code);
+    expected_headers += ' ';
+  }
   std::size_t at = 0;
   int line = 0;
   while (at < text.size()) {
