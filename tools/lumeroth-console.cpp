@@ -81,16 +81,8 @@ std::optional<Options> Parse(int argc, char** argv) {
 
 // A parallel port at the program's address that ppdev or the kernel's port list knows about.
 bool ParallelPortPresent(linux_platform::PortSystem& system) {
-  std::vector<std::string> ports;
-  if (system.ListFolder(linux_platform::LinuxPortIO::kParportFolder, ports) == 0) {
-    for (const std::string& name : ports) {
-      std::string base;
-      const std::string path =
-          std::string(linux_platform::LinuxPortIO::kParportFolder) + "/" + name + "/base-addr";
-      if (system.ReadFile(path, base) == 0 && std::strtol(base.c_str(), nullptr, 10) == 888) {
-        return true;
-      }
-    }
+  for (const auto& listed : linux_platform::ListParports(system)) {
+    if (listed.base == kParallelPortAddress) return true;
   }
   std::string ioports;
   return system.ReadFile("/proc/ioports", ioports) == 0 &&

@@ -6,7 +6,7 @@ namespace lumeroth::console {
 
 ConsoleFrontEnd::ConsoleFrontEnd(const ConsolePlatform& platform)
     : loop(platform.input),
-      screen(loop, platform.display, platform.draw),
+      screen(platform.display, platform.draw),
       boxes(loop, screen),
       timer(loop),
       notifyIcon(screen, iconHandles),

@@ -72,8 +72,8 @@ std::vector<std::string> DrawPicture(const VirtualDisplay& display, bool colour)
 
 }  // namespace
 
-ConsoleScreen::ConsoleScreen(ConsoleLoop& loop, const VirtualDisplay* display, bool draw)
-    : loop_(loop), display_(display), terminal_(draw && isatty(STDOUT_FILENO) == 1) {}
+ConsoleScreen::ConsoleScreen(const VirtualDisplay* display, bool draw)
+    : display_(display), terminal_(draw && isatty(STDOUT_FILENO) == 1) {}
 
 void ConsoleScreen::Render() {
   if (!terminal_) return;
@@ -109,7 +109,6 @@ void ConsoleScreen::Render() {
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
-  (void)loop_;
 }
 
 ConsoleTimer::ConsoleTimer(ConsoleLoop& loop) : loop_(loop) {
@@ -337,9 +336,7 @@ void ConsoleDialog::FocusTo(const std::string& name) {
   if (name == focus_) return;
   const std::string leaving = focus_;
   focus_ = name;
-  const auto alive = alive_;
   if (!leaving.empty()) events_.LostFocus(leaving);
-  (void)alive;
 }
 
 void ConsoleDialog::MoveFocus(int step) {

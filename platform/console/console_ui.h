@@ -31,7 +31,7 @@ class ConsoleDialog;
 class ConsoleScreen {
  public:
   // `draw` false: nothing is drawn even on a terminal (tests, scripted runs).
-  ConsoleScreen(ConsoleLoop& loop, const VirtualDisplay* display, bool draw = true);
+  explicit ConsoleScreen(const VirtualDisplay* display, bool draw = true);
 
   // Redraws when standard output is a terminal; otherwise only boxes are written, as lines.
   void Render();
@@ -49,7 +49,6 @@ class ConsoleScreen {
   std::string hint = "m: tray menu   a: About (double-click)   q: close";
 
  private:
-  ConsoleLoop& loop_;
   const VirtualDisplay* display_;
   bool terminal_ = false;
 };
@@ -168,7 +167,8 @@ class ConsoleDialog : public DialogWindow {
   std::map<std::string, State, std::less<>> state_;
   std::string focus_;
   bool shown_ = false;
-  // Set while this object is being destroyed from inside one of its own events.
+  // Turns false when the dialog is destroyed, which its own event handlers may do; a key
+  // handler checks it before touching the dialog again.
   std::shared_ptr<bool> alive_;
 };
 

@@ -210,17 +210,26 @@ bool LinuxPortIO::WriteDirect(std::int64_t port, std::uint16_t value) {
   return false;
 }
 
-bool LinuxPortIO::ClaimPpdev(std::int64_t port, Attempt& attempt) {
+std::vector<ListedParport> ListParports(PortSystem& system) {
+  std::vector<ListedParport> listed;
   std::vector<std::string> names;
-  if (system_.ListFolder(kParportFolder, names) != 0) return false;  // no parport driver
+  if (system.ListFolder(LinuxPortIO::kParportFolder, names) != 0) return listed;
   for (const std::string& name : names) {
     if (!IsParportName(name)) continue;
     std::string text;
     std::int64_t base = 0;
-    if (system_.ReadFile(std::string(kParportFolder) + "/" + name + "/base-addr", text) != 0 ||
+    if (system.ReadFile(std::string(LinuxPortIO::kParportFolder) + "/" + name + "/base-addr",
+                        text) != 0 ||
         !ParseBase(text, base)) {
       continue;
     }
+    listed.push_back({name, base});
+  }
+  return listed;
+}
+
+bool LinuxPortIO::ClaimPpdev(std::int64_t port, Attempt& attempt) {
+  for (const auto& [name, base] : ListParports(system_)) {
     if (port != base + kDataOffset && port != base + kControlOffset) continue;
 
     const std::string device = kDevicePrefix + name;

@@ -41,6 +41,16 @@ class LinuxPortSystem : public PortSystem {
   void Outw(std::uint16_t value, std::uint16_t port) override;
 };
 
+// A parallel port the kernel's parport driver lists: its ppdev name ("parport0") and base.
+struct ListedParport {
+  std::string name;
+  std::int64_t base = 0;
+};
+
+// Every port listed under /proc/sys/dev/parport with a readable base address; none when the
+// parport driver is not loaded.
+std::vector<ListedParport> ListParports(PortSystem& system);
+
 class LinuxPortIO : public PortIO {
  public:
   explicit LinuxPortIO(PortSystem& system);
