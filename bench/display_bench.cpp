@@ -5,10 +5,10 @@
 #include <random>
 
 #include "display/noritake_vfd.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_message_boxes.h"
-#include "platform/fake/fake_port.h"
-#include "platform/virtual/virtual_display.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_message_boxes.h"
+#include "tests/support/fake_port.h"
+#include "virtual_display/virtual_display.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "display/noritake_vfd.h"
 #include "graphics/vfd_text.h"
 #include "monitor/system_info.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_message_boxes.h"
-#include "platform/fake/fake_perf_data.h"
-#include "platform/fake/fake_port.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_message_boxes.h"
+#include "tests/support/fake_perf_data.h"
+#include "tests/support/fake_port.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "dialogs/frm_about.h"
 
 #include "platform/shell_open.h"
-#include "shell/failure_report.h"
-#include "shell/icon_images.h"
-#include "shell/open_url.h"
+#include "tray/failure_report.h"
+#include "tray/icon_images.h"
+#include "tray/open_url.h"
 
 namespace lumeroth {
 namespace {

@@ -7,9 +7,9 @@
 #include "platform/message_box.h"
 #include "platform/numeric.h"
 #include "platform/timer.h"
-#include "shell/failure_report.h"
-#include "shell/frm_icon.h"
-#include "shell/system_tray.h"
+#include "tray/failure_report.h"
+#include "tray/frm_icon.h"
+#include "tray/system_tray.h"
 
 namespace lumeroth {
 namespace {

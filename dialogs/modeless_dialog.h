@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/dialog_toolkit.h"
-#include "shell/forms.h"
+#include "tray/forms.h"
 
 namespace lumeroth {
 

@@ -8,10 +8,10 @@
 #include "dialogs/frm_preferences.h"
 #include "display/noritake_vfd.h"
 #include "monitor/system_info.h"
-#include "shell/forms.h"
-#include "shell/frm_icon.h"
 #include "shell/frm_main.h"
-#include "shell/system_tray.h"
+#include "tray/forms.h"
+#include "tray/frm_icon.h"
+#include "tray/system_tray.h"
 
 namespace lumeroth {
 

@@ -12,9 +12,9 @@
 #include "platform/main_window.h"
 #include "platform/message_box.h"
 #include "platform/popup_menu.h"
-#include "shell/failure_report.h"
-#include "shell/frm_icon.h"
-#include "shell/system_tray.h"
+#include "tray/failure_report.h"
+#include "tray/frm_icon.h"
+#include "tray/system_tray.h"
 
 namespace lumeroth {
 namespace {

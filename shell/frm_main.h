@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "shell/forms.h"
 #include "shell/tray_menu.h"
+#include "tray/forms.h"
 
 namespace lumeroth {
 

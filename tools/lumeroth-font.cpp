@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "display/display_buffer.h"
-#include "display/pbm.h"
 #include "graphics/vfd_text.h"
 #include "platform/failure.h"
+#include "virtual_display/pbm.h"
 
 namespace {
 

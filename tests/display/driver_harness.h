@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "display/noritake_vfd.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_message_boxes.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_message_boxes.h"
 
 namespace lumeroth::test {
 

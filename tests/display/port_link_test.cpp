@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "display/noritake_vfd.h"
-#include "platform/fake/fake_port.h"
 #include "tests/display/driver_harness.h"
+#include "tests/support/fake_port.h"
 
 namespace lumeroth {
 namespace {

@@ -13,10 +13,10 @@
 #include "graphics/vfd_text.h"
 #include "monitor/system_info.h"
 #include "platform/failure.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_message_boxes.h"
-#include "platform/fake/fake_perf_data.h"
-#include "platform/virtual/virtual_display.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_message_boxes.h"
+#include "tests/support/fake_perf_data.h"
+#include "virtual_display/virtual_display.h"
 
 namespace lumeroth::test {
 

@@ -6,13 +6,13 @@
 #include <sstream>
 #include <string>
 
-#include "display/pbm.h"
 #include "monitor/system_info.h"
 #include "platform/failure.h"
-#include "platform/fake/fake_port.h"
 #include "platform/linux/proc_perf_data.h"
 #include "tests/monitor/monitor_rig.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/fake_port.h"
+#include "virtual_display/pbm.h"
 
 namespace lumeroth {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "display/noritake_vfd.h"
 #include "platform/failure.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_message_boxes.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_message_boxes.h"
 
 namespace lumeroth::linux_platform {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/fake/fake_port.h"
+#include "tests/support/fake_port.h"
 
 namespace lumeroth {
 namespace {

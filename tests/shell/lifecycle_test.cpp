@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "shell/failure_report.h"
 #include "tests/shell/shell_rig.h"
+#include "tray/failure_report.h"
 
 namespace lumeroth::test {
 namespace {

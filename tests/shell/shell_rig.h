@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_message_boxes.h"
-#include "platform/fake/fake_perf_data.h"
-#include "platform/fake/fake_toolkit.h"
-#include "platform/virtual/virtual_display.h"
 #include "shell/application.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_message_boxes.h"
+#include "tests/support/fake_perf_data.h"
+#include "tests/support/fake_toolkit.h"
+#include "virtual_display/virtual_display.h"
 
 namespace lumeroth::test {
 

@@ -1,4 +1,4 @@
-#include "platform/fake/fake_toolkit.h"
+#include "tests/support/fake_toolkit.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/virtual/png_picture.h"
+#include "virtual_display/png_picture.h"
 
 #include <png.h>
 

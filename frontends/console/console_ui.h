@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/console_loop.h"
+#include "frontends/console/console_loop.h"
 #include "platform/dialog_toolkit.h"
 #include "platform/icon_handles.h"
 #include "platform/main_window.h"

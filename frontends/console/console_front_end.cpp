@@ -1,4 +1,4 @@
-#include "platform/console/console_front_end.h"
+#include "frontends/console/console_front_end.h"
 
 #include "shell/tray_menu.h"
 

@@ -3,8 +3,8 @@
 // close (q). Keys go to the active dialog while one is open.
 #pragma once
 
-#include "platform/console/console_loop.h"
-#include "platform/console/console_ui.h"
+#include "frontends/console/console_loop.h"
+#include "frontends/console/console_ui.h"
 #include "shell/application.h"
 
 namespace lumeroth::console {

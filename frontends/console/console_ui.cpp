@@ -1,4 +1,4 @@
-#include "platform/console/console_ui.h"
+#include "frontends/console/console_ui.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <span>
 
-#include "platform/virtual/terminal_picture.h"
-#include "platform/virtual/virtual_display.h"
+#include "virtual_display/terminal_picture.h"
+#include "virtual_display/virtual_display.h"
 
 namespace lumeroth::console {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/console/console_loop.h"
+#include "frontends/console/console_loop.h"
 
 #include <poll.h>
 #include <signal.h>

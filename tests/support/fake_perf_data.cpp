@@ -1,4 +1,4 @@
-#include "platform/fake/fake_perf_data.h"
+#include "tests/support/fake_perf_data.h"
 
 namespace lumeroth::fake {
 namespace {

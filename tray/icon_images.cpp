@@ -1,4 +1,4 @@
-#include "shell/icon_images.h"
+#include "tray/icon_images.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "display/pbm.h"
+#include "virtual_display/pbm.h"
 
 #include <cctype>
 

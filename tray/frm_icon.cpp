@@ -1,8 +1,8 @@
-#include "shell/frm_icon.h"
+#include "tray/frm_icon.h"
 
 #include "platform/failure.h"
-#include "shell/icon_images.h"
-#include "shell/system_tray.h"
+#include "tray/icon_images.h"
+#include "tray/system_tray.h"
 
 namespace lumeroth {
 namespace {

@@ -1,16 +1,16 @@
-#include "platform/console/console_front_end.h"
+#include "frontends/console/console_front_end.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "display/pbm.h"
 #include "monitor/system_info.h"
-#include "platform/fake/fake_clock.h"
-#include "platform/fake/fake_perf_data.h"
-#include "platform/fake/fake_toolkit.h"
-#include "platform/virtual/virtual_display.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_perf_data.h"
+#include "tests/support/fake_toolkit.h"
+#include "virtual_display/pbm.h"
+#include "virtual_display/virtual_display.h"
 
 namespace lumeroth::console {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/virtual/virtual_display.h"
+#include "virtual_display/virtual_display.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/virtual/png_picture.h"
-#include "platform/virtual/terminal_picture.h"
+#include "virtual_display/png_picture.h"
+#include "virtual_display/terminal_picture.h"
 
 namespace lumeroth {
 namespace {

@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/pbm.h"
-#include "platform/console/console_front_end.h"
+#include "frontends/console/console_front_end.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_environment.h"
 #include "platform/linux/linux_instance.h"
@@ -21,8 +20,9 @@
 #include "platform/linux/linux_shell_open.h"
 #include "platform/linux/proc_perf_data.h"
 #include "platform/port_trace.h"
-#include "platform/virtual/png_picture.h"
-#include "platform/virtual/virtual_display.h"
+#include "virtual_display/pbm.h"
+#include "virtual_display/png_picture.h"
+#include "virtual_display/virtual_display.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/forms.h"
+#include "tray/forms.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 
 #include "monitor/system_info.h"
 #include "platform/icon_handles.h"
-#include "shell/forms.h"
-#include "shell/picture.h"
+#include "tray/forms.h"
+#include "tray/picture.h"
 
 namespace lumeroth {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/fake/fake_toolkit.h"
-#include "shell/frm_icon.h"
-#include "shell/icon_images.h"
-#include "shell/system_tray.h"
+#include "tests/support/fake_toolkit.h"
+#include "tray/frm_icon.h"
+#include "tray/icon_images.h"
+#include "tray/system_tray.h"
 
 namespace lumeroth {
 namespace {

@@ -16,7 +16,7 @@
 //   0x60 y          Y write position (page)
 // A data byte outside the area set is a picture column: bit b is row 8 * Y + b of column X,
 // after which X advances by one.
-#include "platform/virtual/virtual_display.h"
+#include "virtual_display/virtual_display.h"
 
 #include <array>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/notify_icon.h"
-#include "shell/picture.h"
+#include "tray/picture.h"
 
 namespace lumeroth {
 

@@ -1,4 +1,4 @@
-#include "shell/system_tray.h"
+#include "tray/system_tray.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "platform/fake/fake_port.h"
+#include "tests/support/fake_port.h"
 
 #include "platform/failure.h"
 

@@ -1,4 +1,4 @@
-#include "platform/virtual/terminal_picture.h"
+#include "virtual_display/terminal_picture.h"
 
 namespace lumeroth {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/open_url.h"
+#include "tray/open_url.h"
 
 #include "platform/shell_open.h"
 
