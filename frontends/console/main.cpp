@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "platform/linux/linux_shell_open.h"
 #include "platform/linux/proc_perf_data.h"
 #include "platform/port_trace.h"
+#include "shell/command_line.h"
 #include "virtual_display/pbm.h"
 #include "virtual_display/png_picture.h"
 #include "virtual_display/virtual_display.h"
@@ -28,56 +29,10 @@ namespace {
 
 using namespace lumeroth;
 
-constexpr char kUsage[] =
-    "usage: lumeroth-console [--port auto|virtual|hardware] [--ticks N] [--trace FILE]\n"
-    "                        [--pbm FILE] [--png FILE]\n"
-    "\n"
-    "  --port auto      the module on the parallel port when one is found at 0x378,\n"
-    "                   the virtual display otherwise (the default)\n"
-    "  --port virtual   always the virtual display, drawn in this terminal\n"
-    "  --port hardware  always the parallel port; writes that fail are reported\n"
-    "  --ticks N        close after N refresh ticks, as Exit does\n"
-    "  --trace FILE     write every port write to FILE, one line each (\"0x37A 0x0005\")\n"
-    "  --pbm FILE       after every tick, write what the virtual display shows (text PBM)\n"
-    "  --png FILE       the same as a PNG picture\n"
-    "\n"
+constexpr char kKeys[] =
     "Keys: m opens the tray menu, a the About box (the icon's double-click), q closes.\n";
 
-struct Options {
-  std::string port = "auto";
-  long ticks = 0;
-  std::string trace;
-  std::string pbm;
-  std::string png;
-};
-
-std::optional<Options> Parse(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--port" && hasValue) {
-      options.port = argv[++i];
-      if (options.port != "auto" && options.port != "virtual" && options.port != "hardware") {
-        return std::nullopt;
-      }
-    } else if (arg == "--ticks" && hasValue) {
-      char* end = nullptr;
-      errno = 0;
-      options.ticks = std::strtol(argv[++i], &end, 10);
-      if (errno != 0 || *end != '\0' || options.ticks < 1) return std::nullopt;
-    } else if (arg == "--trace" && hasValue) {
-      options.trace = argv[++i];
-    } else if (arg == "--pbm" && hasValue) {
-      options.pbm = argv[++i];
-    } else if (arg == "--png" && hasValue) {
-      options.png = argv[++i];
-    } else {
-      return std::nullopt;
-    }
-  }
-  return options;
-}
+constexpr char kVersion[] = LUMEROTH_VERSION_TEXT;
 
 // A parallel port at the program's address that ppdev or the kernel's port list knows about.
 bool ParallelPortPresent(linux_platform::PortSystem& system) {
@@ -99,15 +54,18 @@ bool WriteText(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<Options> options = Parse(argc, argv);
-  if (!options) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  const CommandLine line =
+      ParseCommandLine("lumeroth-console", kVersion, kKeys, Arguments(argc, argv));
+  if (line.action != CommandLine::Action::kRun) {
+    const bool error = line.action == CommandLine::Action::kError;
+    std::fputs(line.text.c_str(), error ? stderr : stdout);
+    return error ? kExitUsage : kExitOk;
   }
+  const RunOptions* options = &line.options;
 
   linux_platform::LinuxPortSystem portSystem;
-  const bool hardware =
-      options->port == "hardware" || (options->port == "auto" && ParallelPortPresent(portSystem));
+  const bool hardware = options->port == PortChoice::kHardware ||
+                        (options->port == PortChoice::kAuto && ParallelPortPresent(portSystem));
   linux_platform::LinuxPortIO parallelPort(portSystem);
   VirtualDisplay virtualDisplay(kParallelPortAddress);
   virtualDisplay.KeepBytes(false);
@@ -119,7 +77,7 @@ int main(int argc, char** argv) {
     } catch (const Failure& failure) {
       std::fprintf(stderr, "lumeroth-console: %d - %s\n", failure.Number(),
                    failure.Description().c_str());
-      return 1;
+      return kExitFailure;
     }
   }
   PortIO& port = trace ? static_cast<PortIO&>(*trace) : wire;
@@ -133,7 +91,7 @@ int main(int argc, char** argv) {
   console::ConsoleFrontEnd frontEnd(
       {port, hardware ? nullptr : &virtualDisplay, clock, perf, instance, environment, shellOpen});
 
-  long ticks = 0;
+  std::int64_t ticks = 0;
   bool pictureFailed = false;  // said once, not on every tick
   frontEnd.AfterTick([&] {
     ++ticks;

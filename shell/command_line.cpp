@@ -1,0 +1,143 @@
+#include "shell/command_line.h"
+
+#include <charconv>
+#include <optional>
+
+namespace lumeroth {
+
+namespace {
+
+std::string Usage(std::string_view program, std::string_view notes) {
+  const std::string indent(program.size() + 8, ' ');
+  std::string text = "usage: ";
+  text.append(program);
+  text.append(" [--port auto|virtual|hardware] [--ticks N] [--trace FILE]\n");
+  text.append(indent);
+  text.append("[--pbm FILE] [--png FILE] [--help] [--version]\n");
+  text.append(
+      "\n"
+      "With no options, the monitor runs on the display module at the parallel port 0x378,\n"
+      "or on the virtual display when the kernel knows no port there.\n"
+      "\n"
+      "  --port auto      the module when a port is found at 0x378, the virtual display\n"
+      "                   otherwise (the default)\n"
+      "  --port virtual   always the virtual display: the module in software\n"
+      "  --port hardware  always the parallel port; writes that fail are reported\n"
+      "  --ticks N        close after N refresh ticks, as Exit does\n"
+      "  --trace FILE     write every port write to FILE, one line each (\"0x37A 0x0005\")\n"
+      "  --pbm FILE       after every tick, write what the virtual display shows (text PBM)\n"
+      "  --png FILE       the same as a PNG picture\n"
+      "  --help           show this and exit\n"
+      "  --version        show the version and exit\n"
+      "\n"
+      "Exit status: 0 when closed normally, 1 when an output or start-up failed, 2 for a bad\n"
+      "command line, 3 when another instance is already running.\n");
+  if (!notes.empty()) {
+    text.append("\n");
+    text.append(notes);
+    if (notes.back() != '\n') text.append("\n");
+  }
+  return text;
+}
+
+CommandLine Error(std::string_view program, std::string_view what) {
+  CommandLine result;
+  result.action = CommandLine::Action::kError;
+  result.text.append(program);
+  result.text.append(": ");
+  result.text.append(what);
+  result.text.append("\nTry '");
+  result.text.append(program);
+  result.text.append(" --help' for more information.\n");
+  return result;
+}
+
+std::string Quoted(std::string_view value) {
+  std::string text = "'";
+  text.append(value);
+  text.append("'");
+  return text;
+}
+
+std::optional<std::int64_t> PositiveNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < 1) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::string_view program, std::string_view version,
+                             std::string_view notes, const std::vector<std::string_view>& args) {
+  CommandLine result;
+  RunOptions& options = result.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view name = args[i];
+    std::optional<std::string_view> value;
+    if (const std::size_t equals = name.find('='); name.starts_with("--") && equals != name.npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+
+    if (name == "--help" || name == "-h" || name == "--version") {
+      if (value) return Error(program, std::string(name) + " takes no value");
+      if (name == "--version") {
+        result.action = CommandLine::Action::kVersion;
+        result.text = std::string(program) + " " + std::string(version) + "\n";
+      } else {
+        result.action = CommandLine::Action::kHelp;
+        result.text = Usage(program, notes);
+      }
+      return result;
+    }
+
+    const bool takesValue = name == "--port" || name == "--ticks" || name == "--trace" ||
+                            name == "--pbm" || name == "--png";
+    if (!takesValue) {
+      if (name.starts_with("-")) return Error(program, "unknown option " + Quoted(name));
+      return Error(program, "unexpected argument " + Quoted(name));
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) return Error(program, std::string(name) + " needs a value");
+      value = args[++i];
+    }
+
+    if (name == "--port") {
+      if (*value == "auto") {
+        options.port = PortChoice::kAuto;
+      } else if (*value == "virtual") {
+        options.port = PortChoice::kVirtual;
+      } else if (*value == "hardware") {
+        options.port = PortChoice::kHardware;
+      } else {
+        return Error(program, "--port: " + Quoted(*value) + " is not auto, virtual or hardware");
+      }
+    } else if (name == "--ticks") {
+      const std::optional<std::int64_t> ticks = PositiveNumber(*value);
+      if (!ticks) {
+        const bool digits =
+            !value->empty() && value->find_first_not_of("+-0123456789") == std::string_view::npos;
+        return Error(program, "--ticks: " + Quoted(*value) +
+                                  (digits ? " is not a positive number" : " is not a number"));
+      }
+      options.ticks = *ticks;
+    } else {
+      if (value->empty()) return Error(program, std::string(name) + ": the file name is empty");
+      std::string& target = name == "--trace" ? options.trace
+                            : name == "--pbm" ? options.pbm
+                                              : options.png;
+      target = *value;
+    }
+  }
+  return result;
+}
+
+std::vector<std::string_view> Arguments(int argc, const char* const* argv) {
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+}  // namespace lumeroth

@@ -1,0 +1,51 @@
+// The command line that every front end accepts. With no arguments the program is exactly the
+// monitor; the options are for people without the module and for checking wiring.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumeroth {
+
+// Exit statuses, the same for every front end.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;         // an output could not be written, start-up failed
+inline constexpr int kExitUsage = 2;           // a bad option or value
+inline constexpr int kExitAlreadyRunning = 3;  // another instance holds the instance check
+
+enum class PortChoice {
+  kAuto,      // the module when the kernel knows a port at the address, else the virtual display
+  kVirtual,   // always the virtual display
+  kHardware,  // always the parallel port; writes that fail are reported
+};
+
+struct RunOptions {
+  PortChoice port = PortChoice::kAuto;
+  std::int64_t ticks = 0;  // close after this many ticks, as Exit does; 0 runs until closed
+  std::string trace;       // every port write to this file
+  std::string pbm;         // what the virtual display shows, after every tick
+  std::string png;
+};
+
+struct CommandLine {
+  enum class Action {
+    kRun,      // options holds what to run
+    kHelp,     // print text to standard output, exit kExitOk
+    kVersion,  // the same
+    kError,    // print text to standard error, exit kExitUsage
+  };
+  Action action = Action::kRun;
+  RunOptions options;
+  std::string text;
+};
+
+// `program` is the name messages start with ("lumeroth-console"); `version` is "1.0.0";
+// `notes` ends the help text (the front end's keys or mouse actions).
+CommandLine ParseCommandLine(std::string_view program, std::string_view version,
+                             std::string_view notes, const std::vector<std::string_view>& args);
+
+std::vector<std::string_view> Arguments(int argc, const char* const* argv);
+
+}  // namespace lumeroth

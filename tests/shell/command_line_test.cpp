@@ -1,0 +1,76 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumeroth {
+namespace {
+
+CommandLine Parse(std::vector<std::string_view> args) {
+  return ParseCommandLine("lumeroth-console", "1.0.0", "Keys: q closes.", args);
+}
+
+TEST(CommandLineTest, NoArgumentsRunTheMonitorOnTheAutomaticPort) {
+  const CommandLine line = Parse({});
+  EXPECT_EQ(line.action, CommandLine::Action::kRun);
+  EXPECT_EQ(line.options.port, PortChoice::kAuto);
+  EXPECT_EQ(line.options.ticks, 0);
+  EXPECT_TRUE(line.options.trace.empty());
+}
+
+TEST(CommandLineTest, EveryOptionTakesItsValueSeparateOrAfterAnEqualsSign) {
+  const CommandLine line = Parse({"--port", "virtual", "--ticks=3", "--trace", "wire.txt",
+                                  "--pbm=a.pbm", "--png", "b.png", "--port=hardware"});
+  ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.text;
+  EXPECT_EQ(line.options.port, PortChoice::kHardware);  // the last one counts
+  EXPECT_EQ(line.options.ticks, 3);
+  EXPECT_EQ(line.options.trace, "wire.txt");
+  EXPECT_EQ(line.options.pbm, "a.pbm");
+  EXPECT_EQ(line.options.png, "b.png");
+}
+
+TEST(CommandLineTest, HelpAndVersionAreTextForStandardOutput) {
+  const CommandLine version = Parse({"--ticks", "2", "--version"});
+  EXPECT_EQ(version.action, CommandLine::Action::kVersion);
+  EXPECT_EQ(version.text, "lumeroth-console 1.0.0\n");
+
+  const CommandLine help = Parse({"--help"});
+  EXPECT_EQ(help.action, CommandLine::Action::kHelp);
+  EXPECT_TRUE(help.text.starts_with("usage: lumeroth-console [--port auto|virtual|hardware]"));
+  EXPECT_NE(help.text.find("3 when another instance"), std::string::npos);
+  EXPECT_TRUE(help.text.ends_with("Keys: q closes.\n"));
+  EXPECT_EQ(Parse({"-h"}).action, CommandLine::Action::kHelp);
+}
+
+TEST(CommandLineTest, BadInputNamesWhatWasWrong) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string first_line;
+  } cases[] = {
+      {{"--ticks", "abc"}, "lumeroth-console: --ticks: 'abc' is not a number"},
+      {{"--ticks", "0"}, "lumeroth-console: --ticks: '0' is not a positive number"},
+      {{"--ticks", "-4"}, "lumeroth-console: --ticks: '-4' is not a positive number"},
+      {{"--ticks", "99999999999999999999"},
+       "lumeroth-console: --ticks: '99999999999999999999' is not a positive number"},
+      {{"--ticks", "3x"}, "lumeroth-console: --ticks: '3x' is not a number"},
+      {{"--ticks="}, "lumeroth-console: --ticks: '' is not a number"},
+      {{"--port", "serial"}, "lumeroth-console: --port: 'serial' is not auto, virtual or hardware"},
+      {{"--trace", ""}, "lumeroth-console: --trace: the file name is empty"},
+      {{"--png="}, "lumeroth-console: --png: the file name is empty"},
+      {{"--pbm"}, "lumeroth-console: --pbm needs a value"},
+      {{"--bogus"}, "lumeroth-console: unknown option '--bogus'"},
+      {{"-x"}, "lumeroth-console: unknown option '-x'"},
+      {{"stray"}, "lumeroth-console: unexpected argument 'stray'"},
+      {{"--help=yes"}, "lumeroth-console: --help takes no value"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parse(c.args);
+    EXPECT_EQ(line.action, CommandLine::Action::kError) << c.first_line;
+    EXPECT_EQ(line.text, c.first_line + "\nTry 'lumeroth-console --help' for more information.\n");
+  }
+}
+
+}  // namespace
+}  // namespace lumeroth
