@@ -2,7 +2,6 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -18,7 +17,7 @@ constexpr std::uint8_t kDark[kChannels] = {0x00, 0x00, 0x00};
 
 }  // namespace
 
-void WritePng(const PixelBuffer& picture, const std::string& path, int scale) {
+std::string EncodePng(const PixelBuffer& picture, int scale) {
   if (scale < 1 || scale > kLargestPngScale) {
     throw Failure(failure_number::kInvalidProcedureCall, "The PNG scale must be 1 to " +
                                                              std::to_string(kLargestPngScale) +
@@ -35,23 +34,28 @@ void WritePng(const PixelBuffer& picture, const std::string& path, int scale) {
     }
   }
 
-  // libpng's simplified interface: no setjmp, and errors come back as text.
+  // libpng's simplified interface: no setjmp, and errors come back as text. The first call
+  // gives the size, the second fills the buffer.
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  errno = 0;
-  const int written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(),
-                                              static_cast<png_int_32>(stride), nullptr);
-  const int error = errno;
-  if (written == 0) {
-    const std::string reason = error != 0 ? std::strerror(error) : image.message;
-    png_image_free(&image);
-    throw Failure(error != 0 ? error : failure_number::kPathFileAccessError,
-                  "Cannot write the PNG picture '" + path + "': " + reason);
+  png_alloc_size_t size = 0;
+  std::string bytes;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(),
+                                static_cast<png_int_32>(stride), nullptr) != 0) {
+    bytes.resize(size);
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(),
+                                  static_cast<png_int_32>(stride), nullptr) != 0) {
+      bytes.resize(size);
+      return bytes;
+    }
   }
+  const std::string reason = image.message;
+  png_image_free(&image);
+  throw Failure(failure_number::kOutOfMemory, "Cannot make the PNG picture: " + reason);
 }
 
 }  // namespace lumeroth

@@ -9,9 +9,10 @@ namespace lumeroth {
 
 inline constexpr int kLargestPngScale = 32;
 
-// Writes the 128 x 64 picture as an RGB PNG with each dot a `scale` x `scale` square, lit
-// dots in the blue-green of a VFD on black. Raises a Failure naming the file and the reason
-// when it cannot be written; a scale outside 1..kLargestPngScale is failure 5.
-void WritePng(const PixelBuffer& picture, const std::string& path, int scale = 4);
+// The 128 x 64 picture as the bytes of an RGB PNG file with each dot a `scale` x `scale`
+// square, lit dots in the blue-green of a VFD on black. The caller writes them where they go,
+// so a failed write never leaves a half picture behind. A scale outside 1..kLargestPngScale is
+// failure 5.
+std::string EncodePng(const PixelBuffer& picture, int scale = 4);
 
 }  // namespace lumeroth

@@ -5,7 +5,7 @@
 namespace lumeroth::console {
 
 ConsoleFrontEnd::ConsoleFrontEnd(const ConsolePlatform& platform)
-    : loop(platform.input),
+    : loop(platform.input, platform.stopFd),
       screen(platform.display, platform.draw),
       boxes(loop, screen),
       timer(loop),

@@ -19,6 +19,7 @@ struct ConsolePlatform {
   ShellOpen& shellOpen;
   ConsoleLoop::Input input = ConsoleLoop::Input::kTerminal;
   bool draw = true;
+  int stopFd = -1;  // readable when the program is asked to end
 };
 
 class ConsoleFrontEnd {

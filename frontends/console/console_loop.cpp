@@ -12,25 +12,11 @@
 namespace lumeroth::console {
 namespace {
 
-// Set by SIGINT / SIGTERM: the loop then closes the main window, so the display is switched
-// off and the tray icon removed as on Exit.
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-  g_interrupted = 1;
-}
-
 static_assert(sizeof(termios) <= 128, "termios fits the saved buffer");
 
 }  // namespace
 
-ConsoleLoop::ConsoleLoop(Input input) {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
+ConsoleLoop::ConsoleLoop(Input input, int stopFd) : stopFd_(stopFd) {
   interactive_ = input == Input::kTerminal && isatty(STDIN_FILENO) == 1;
   inputEnded_ = !interactive_;
   if (interactive_) {
@@ -56,8 +42,12 @@ ConsoleLoop::~ConsoleLoop() {
   }
 }
 
-bool ConsoleLoop::Stopped() const {
-  return stopped_ || g_interrupted != 0;
+bool ConsoleLoop::Stopped() {
+  if (!stopped_ && stopFd_ >= 0) {
+    pollfd stop{stopFd_, POLLIN, 0};
+    if (poll(&stop, 1, 0) > 0) stopped_ = true;
+  }
+  return stopped_;
 }
 
 void ConsoleLoop::RestartTimer(std::chrono::milliseconds interval) {

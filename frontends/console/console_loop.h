@@ -31,7 +31,8 @@ class ConsoleLoop {
 
   // With kTerminal, keys come from standard input, which is put into single-key mode while
   // the loop lives when it is a terminal. With kFedOnly only Feed() supplies keys.
-  explicit ConsoleLoop(Input input = Input::kTerminal);
+  // `stopFd`, when not -1, ends every loop once it is readable (a termination signal).
+  explicit ConsoleLoop(Input input = Input::kTerminal, int stopFd = -1);
   ~ConsoleLoop();
   ConsoleLoop(const ConsoleLoop&) = delete;
   ConsoleLoop& operator=(const ConsoleLoop&) = delete;
@@ -53,7 +54,7 @@ class ConsoleLoop {
 
   // Asks every loop to end (the main window was destroyed, or the user interrupted).
   void Stop() { stopped_ = true; }
-  bool Stopped() const;
+  bool Stopped();
 
  private:
   std::optional<int> ReadKey(int timeoutMs);
@@ -62,6 +63,7 @@ class ConsoleLoop {
   bool interactive_ = false;
   bool inputEnded_ = false;
   bool stopped_ = false;
+  int stopFd_ = -1;
   bool savedTerminal_ = false;
   std::function<void()> onTick_;
   std::chrono::milliseconds interval_{1000};

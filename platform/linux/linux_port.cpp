@@ -228,6 +228,24 @@ std::vector<ListedParport> ListParports(PortSystem& system) {
   return listed;
 }
 
+bool ParallelPortPresent(PortSystem& system, std::int64_t base) {
+  for (const auto& listed : ListParports(system)) {
+    if (listed.base == base) return true;
+  }
+  // The kernel's I/O list names a parport driver's range as "0378-037a : parport0".
+  char range[16];
+  std::snprintf(range, sizeof range, "%04llx-", static_cast<unsigned long long>(base));
+  std::string ioports;
+  if (system.ReadFile("/proc/ioports", ioports) != 0) return false;
+  for (std::size_t at = ioports.find(range); at != std::string::npos;
+       at = ioports.find(range, at + 1)) {
+    const std::size_t end = ioports.find('\n', at);
+    const std::string line = ioports.substr(at, end == std::string::npos ? end : end - at);
+    if (line.find(": parport") != std::string::npos) return true;
+  }
+  return false;
+}
+
 bool LinuxPortIO::ClaimPpdev(std::int64_t port, Attempt& attempt) {
   for (const auto& [name, base] : ListParports(system_)) {
     if (port != base + kDataOffset && port != base + kControlOffset) continue;

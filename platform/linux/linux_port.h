@@ -51,6 +51,9 @@ struct ListedParport {
 // parport driver is not loaded.
 std::vector<ListedParport> ListParports(PortSystem& system);
 
+// Whether ppdev or the kernel's port list knows a parallel port at `base`.
+bool ParallelPortPresent(PortSystem& system, std::int64_t base = 0x378);
+
 class LinuxPortIO : public PortIO {
  public:
   explicit LinuxPortIO(PortSystem& system);

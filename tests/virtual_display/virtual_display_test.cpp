@@ -232,16 +232,15 @@ PixelBuffer Sample() {
   return picture;
 }
 
-TEST(PngPicture, WrittenAndReadBackDotForDot) {
-  const std::string path =
-      (std::filesystem::path(::testing::TempDir()) / "lumeroth_picture.png").string();
+TEST(PngPicture, EncodedAndReadBackDotForDot) {
   const PixelBuffer picture = Sample();
-  WritePng(picture, path, 3);
+  const std::string bytes = EncodePng(picture, 3);
 
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+  ASSERT_NE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()), 0)
+      << image.message;
   image.format = PNG_FORMAT_GRAY;
   ASSERT_EQ(image.width, 384u);
   ASSERT_EQ(image.height, 192u);
@@ -254,23 +253,12 @@ TEST(PngPicture, WrittenAndReadBackDotForDot) {
       ASSERT_EQ(lit, picture.Get(x / 3, y / 3)) << x << ", " << y;
     }
   }
-  std::filesystem::remove(path);
 }
 
-TEST(PngPicture, FailuresNameTheFileAndTheReason) {
-  const std::string path =
-      (std::filesystem::path(::testing::TempDir()) / "no_such_folder" / "p.png").string();
-  try {
-    WritePng(Sample(), path, 1);
-    ADD_FAILURE() << "wrote " << path;
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.Number(), ENOENT);
-    EXPECT_EQ(failure.Description(),
-              "Cannot write the PNG picture '" + path + "': No such file or directory");
-  }
+TEST(PngPicture, ScaleOutsideItsRangeIsRefused) {
   for (int scale : {0, -1, kLargestPngScale + 1}) {
     try {
-      WritePng(Sample(), path, scale);
+      EncodePng(Sample(), scale);
       ADD_FAILURE() << "scale " << scale;
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.Number(), failure_number::kInvalidProcedureCall);

@@ -301,5 +301,22 @@ TEST(LinuxPortReal, WithoutAccessTheRealSystemCallsGiveAFailureNotACrash) {
   EXPECT_EQ(boxes.boxes[0].text.rfind(start, 0), 0u) << boxes.boxes[0].text;
 }
 
+TEST(ParallelPortPresent, FromThePortListOrTheKernelsIoRanges) {
+  FakeSystem listed;
+  listed.AddParport("parport0", "632\t1656\n");
+  listed.AddParport("parport1", "888\t1912\n");
+  EXPECT_TRUE(ParallelPortPresent(listed, 0x378));
+  EXPECT_FALSE(ParallelPortPresent(listed, 0x3BC));
+
+  FakeSystem ioports;
+  ioports.parportLoaded = false;
+  ioports.files["/proc/ioports"] = "  0278-027a : parport1\n  0378-037a : parport0\n";
+  EXPECT_TRUE(ParallelPortPresent(ioports, 0x378));
+  ioports.files["/proc/ioports"] = "  0378-037a : something else\n  0278-027a : parport1\n";
+  EXPECT_FALSE(ParallelPortPresent(ioports, 0x378));
+  ioports.files.clear();
+  EXPECT_FALSE(ParallelPortPresent(ioports, 0x378));
+}
+
 }  // namespace
 }  // namespace lumeroth::linux_platform

@@ -1,0 +1,100 @@
+#include "frontends/linux_session/linux_session.h"
+
+#include <csignal>
+#include <cstdio>
+#include <utility>
+
+#include "platform/failure.h"
+#include "platform/linux/atomic_file.h"
+#include "shell/frm_main.h"
+#include "virtual_display/pbm.h"
+#include "virtual_display/png_picture.h"
+
+namespace lumeroth::linux_session {
+
+void SessionPort::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
+  if (trace_ != nullptr) {
+    trace_->DlPortWritePortUshort(port, value);
+  } else {
+    wire_.DlPortWritePortUshort(port, value);
+  }
+}
+
+LinuxSession::LinuxSession(std::string program, const RunOptions& options, ProgramVersion version,
+                           const SessionPaths& paths)
+    : program_(std::move(program)),
+      options_(options),
+      hardware_(options.port == PortChoice::kHardware ||
+                (options.port == PortChoice::kAuto &&
+                 linux_platform::ParallelPortPresent(portSystem_, kParallelPortAddress))),
+      parallelPort_(portSystem_),
+      virtualDisplay_(kParallelPortAddress),
+      port_(hardware_ ? static_cast<PortIO&>(parallelPort_) : virtualDisplay_),
+      perf_(paths.procRoot),
+      instance_(paths.lockPath),
+      environment_(version) {
+  virtualDisplay_.KeepBytes(false);
+  // A file-size limit makes a write fail, which is reported; it must not kill the program
+  // with the module lit.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+LinuxSession::Start LinuxSession::Begin() {
+  // The instance check first: a second instance must not touch the first one's files.
+  if (instance_.PrevInstance()) {
+    alreadyRunning_ = true;
+    return Start::kAlreadyRunning;
+  }
+  if (!options_.trace.empty()) {
+    try {
+      trace_ = std::make_unique<PortTrace>(
+          hardware_ ? static_cast<PortIO&>(parallelPort_) : virtualDisplay_, options_.trace);
+    } catch (const Failure& failure) {
+      Say(std::to_string(failure.Number()) + " - " + failure.Description());
+      outputFailed_ = true;
+      return Start::kFailed;
+    }
+    port_.Trace(trace_.get());
+  }
+  return Start::kRun;
+}
+
+void LinuxSession::WritePicture(const std::string& path, std::string_view bytes, bool& failed) {
+  const std::string problem = linux_platform::WriteFileAtomically(path, bytes);
+  if (!problem.empty() && !failed) Say(problem);  // once, not on every tick
+  failed = !problem.empty();
+  outputFailed_ = outputFailed_ || failed;
+}
+
+bool LinuxSession::AfterTick() {
+  ++ticks_;
+  if (trace_) trace_->Flush();
+  if (!hardware_) {
+    if (!options_.pbm.empty()) {
+      WritePicture(options_.pbm, ToPbm(virtualDisplay_.Picture()), pbmFailed_);
+    }
+    if (!options_.png.empty()) {
+      std::string png;
+      try {
+        png = EncodePng(virtualDisplay_.Picture());
+      } catch (const Failure& failure) {
+        if (!pngFailed_) Say(failure.Description());
+        pngFailed_ = outputFailed_ = true;
+        return options_.ticks > 0 && ticks_ >= options_.ticks;
+      }
+      WritePicture(options_.png, png, pngFailed_);
+    }
+  }
+  return options_.ticks > 0 && ticks_ >= options_.ticks;
+}
+
+int LinuxSession::ExitStatus() const {
+  if (alreadyRunning_) return kExitAlreadyRunning;
+  return outputFailed_ ? kExitFailure : kExitOk;
+}
+
+void LinuxSession::Say(std::string_view text) const {
+  std::fprintf(stderr, "%s: %.*s\n", program_.c_str(), static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace lumeroth::linux_session

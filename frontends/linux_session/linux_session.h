@@ -1,0 +1,125 @@
+// What every Linux front end does around the application, whatever its toolkit: choose the
+// port (the module when the kernel knows a port at 0x378, else the virtual display), take the
+// single-instance check before anything is opened for writing, open the trace, write the
+// pictures after every tick (each replaced whole, never truncated), count the ticks, and turn
+// the termination signals into a descriptor the event loop watches. The front end owns the
+// loop; this object owns the platform's facilities.
+//
+//   LinuxSession session("lumeroth-console", options, version);
+//   switch (session.Begin()) { ... }             // before Form_Load
+//   loop: watch session.SignalFd(); on a tick, after frmMain's handler:
+//         if (session.AfterTick()) app.main.mnuExit_Click();
+//   return session.ExitStatus();
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_environment.h"
+#include "platform/linux/linux_instance.h"
+#include "platform/linux/linux_port.h"
+#include "platform/linux/linux_shell_open.h"
+#include "platform/linux/proc_perf_data.h"
+#include "platform/linux/termination_signals.h"
+#include "platform/port_io.h"
+#include "platform/port_trace.h"
+#include "shell/command_line.h"
+#include "virtual_display/virtual_display.h"
+
+namespace lumeroth::linux_session {
+
+// The port the application writes to: the module or the virtual display, through the trace
+// once it is open.
+class SessionPort : public PortIO {
+ public:
+  explicit SessionPort(PortIO& wire) : wire_(wire) {}
+  void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+  void Trace(PortTrace* trace) { trace_ = trace; }
+
+ private:
+  PortIO& wire_;
+  PortTrace* trace_ = nullptr;
+};
+
+// Where the session's facilities come from; tests put their own paths here.
+struct SessionPaths {
+  std::string lockPath;  // empty: the per-user default
+  std::string procRoot = "/proc";
+};
+
+class LinuxSession {
+ public:
+  // Installs the termination-signal handlers at once, so a signal during start-up is kept.
+  LinuxSession(std::string program, const RunOptions& options, ProgramVersion version,
+               const SessionPaths& paths = {});
+  LinuxSession(const LinuxSession&) = delete;
+  LinuxSession& operator=(const LinuxSession&) = delete;
+
+  // What Begin() says to do next.
+  enum class Start {
+    kRun,             // the check passed and every output is open: Form_Load and run
+    kAlreadyRunning,  // another instance runs: Form_Load shows the notice and closes
+    kFailed,          // an output could not be opened (said on standard error): exit
+  };
+  // The single-instance check, then the trace. Call once, before Form_Load (which asks the
+  // instance check again and gets the same answer).
+  Start Begin();
+
+  // After each tick that the main window handled: pushes the trace to its file and writes the
+  // pictures of the virtual display. True once --ticks ticks have run: the front end then
+  // closes the program as Exit does.
+  bool AfterTick();
+  std::int64_t Ticks() const { return ticks_; }
+
+  // Readable once HUP, INT, TERM, QUIT or PIPE arrived; the loop then closes the main window.
+  int SignalFd() const { return signals_.Fd(); }
+  int SignalReceived() const { return signals_.Received(); }
+
+  // What main returns once the main window is closed: kExitAlreadyRunning for a refused
+  // start, kExitFailure when an output failed, else kExitOk.
+  int ExitStatus() const;
+
+  // "program: text" on standard error.
+  void Say(std::string_view text) const;
+
+  bool Hardware() const { return hardware_; }
+  // The virtual display when it is the port, else nullptr.
+  const VirtualDisplay* Display() const { return hardware_ ? nullptr : &virtualDisplay_; }
+  const RunOptions& Options() const { return options_; }
+
+  PortIO& port() { return port_; }
+  Clock& clock() { return clock_; }
+  PerfData& perf() { return perf_; }
+  InstanceCheck& instance() { return instance_; }
+  Environment& environment() { return environment_; }
+  ShellOpen& shellOpen() { return shellOpen_; }
+
+ private:
+  void WritePicture(const std::string& path, std::string_view bytes, bool& failed);
+
+  std::string program_;
+  RunOptions options_;
+  linux_platform::TerminationSignals signals_;
+  linux_platform::LinuxPortSystem portSystem_;
+  bool hardware_ = false;
+  linux_platform::LinuxPortIO parallelPort_;
+  VirtualDisplay virtualDisplay_;
+  SessionPort port_;
+  std::unique_ptr<PortTrace> trace_;
+  linux_platform::LinuxClock clock_;
+  linux_platform::ProcPerfData perf_;
+  linux_platform::LinuxInstanceCheck instance_;
+  linux_platform::LinuxEnvironment environment_;
+  linux_platform::LinuxShellOpen shellOpen_;
+  bool alreadyRunning_ = false;
+  bool pbmFailed_ = false;
+  bool pngFailed_ = false;
+  bool outputFailed_ = false;
+  std::int64_t ticks_ = 0;
+};
+
+}  // namespace lumeroth::linux_session
