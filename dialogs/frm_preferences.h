@@ -51,9 +51,9 @@ class frmPreferences : public ModelessDialog {
  private:
   DialogSpec BuildLayout() const override;
   void Form_Load() override;
-  void KeyPress(std::string_view control, std::int16_t& keyAscii) override;
-  void LostFocus(std::string_view control) override;
-  void Click(std::string_view control) override;
+  void KeyPress(std::string_view name, std::int16_t& keyAscii) override;
+  void LostFocus(std::string_view name) override;
+  void Click(std::string_view name) override;
   void CloseBox() override;
 
   void txtRefreshTime_KeyPress(std::int16_t& keyAscii);

@@ -9,7 +9,7 @@ ModelessDialog::ModelessDialog(DialogToolkit& toolkit, MessageBoxes& boxes, Form
     : toolkit_(toolkit), boxes_(boxes), forms_(forms), okButton_(okButton) {}
 
 ModelessDialog::~ModelessDialog() {
-  Unload();
+  ModelessDialog::Unload();
 }
 
 void ModelessDialog::Show() {

@@ -1,6 +1,5 @@
 #include "platform/failure.h"
 
-#include <utility>
 
 namespace lumeroth {
 
@@ -29,8 +28,8 @@ const char* DescribeFailure(std::int32_t number) {
   }
 }
 
-Failure::Failure(std::int32_t number, std::string description)
-    : std::runtime_error(std::move(description)), number_(number) {}
+Failure::Failure(std::int32_t number, const std::string& description)
+    : std::runtime_error(description), number_(number) {}
 
 Failure::Failure(std::int32_t number) : Failure(number, DescribeFailure(number)) {}
 

@@ -28,7 +28,7 @@ const char* DescribeFailure(std::int32_t number);
 
 class Failure : public std::runtime_error {
  public:
-  Failure(std::int32_t number, std::string description);
+  Failure(std::int32_t number, const std::string& description);
   // A failure with the standard description of its number.
   explicit Failure(std::int32_t number);
 

@@ -21,7 +21,7 @@ frmIcon::frmIcon(IconHandles& handles, Forms& forms)
 }
 
 frmIcon::~frmIcon() {
-  Unload();
+  frmIcon::Unload();
 }
 
 void frmIcon::Load() {

@@ -189,7 +189,7 @@ void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, Me
     first = false;
     start = end + 1;
   }
-  lines.push_back("            [ OK ]   (Enter)");
+  lines.emplace_back("            [ OK ]   (Enter)");
 
   if (!screen_.Terminal() || loop_.InputEnded()) {
     // Nobody can press OK: write the box down and go on as if it was dismissed.
@@ -199,7 +199,7 @@ void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, Me
     if (loop_.InputEnded()) return;
   }
   bool dismissed = false;
-  screen_.overlays.push_back([lines] { return lines; });
+  screen_.overlays.emplace_back([lines] { return lines; });
   const std::size_t depth = screen_.overlays.size();
   screen_.Render();
   loop_.RunUntil([&] { return dismissed; },
@@ -238,7 +238,7 @@ std::int32_t ConsolePopupMenu::Popup(std::span<const MenuItem> items, std::int32
   };
   std::int32_t chosen = 0;
   bool closed = false;
-  screen_.overlays.push_back(lines);
+  screen_.overlays.emplace_back(lines);
   const std::size_t depth = screen_.overlays.size();
   screen_.Render();
   loop_.RunUntil([&] { return closed; },
@@ -269,8 +269,11 @@ std::unique_ptr<DialogWindow> ConsoleDialogToolkit::CreateDialogWindow(const Dia
   return std::make_unique<ConsoleDialog>(screen_, layout, events);
 }
 
-ConsoleDialog::ConsoleDialog(ConsoleScreen& screen, const DialogSpec& layout, DialogEvents& events)
-    : screen_(screen), spec_(layout), events_(events), alive_(std::make_shared<bool>(true)) {
+ConsoleDialog::ConsoleDialog(ConsoleScreen& screen, DialogSpec layout, DialogEvents& events)
+    : screen_(screen),
+      spec_(std::move(layout)),
+      events_(events),
+      alive_(std::make_shared<bool>(true)) {
   for (const ControlSpec& control : spec_.controls) {
     state_[control.name] = State{control.caption, 0};
   }
@@ -437,7 +440,7 @@ std::vector<std::string> ConsoleDialog::Lines() const {
         }
         continue;
     }
-    if (focused) line = std::string(kBold) + line + kReset;
+    if (focused) line = std::string(kBold).append(line).append(kReset);
     lines.push_back(std::move(line));
   }
   return lines;

@@ -137,7 +137,7 @@ class ConsoleDialogToolkit : public DialogToolkit {
 // clicks the focused control, Escape is the close box.
 class ConsoleDialog : public DialogWindow {
  public:
-  ConsoleDialog(ConsoleScreen& screen, const DialogSpec& layout, DialogEvents& events);
+  ConsoleDialog(ConsoleScreen& screen, DialogSpec layout, DialogEvents& events);
   ~ConsoleDialog() override;
 
   void Show() override;

@@ -7,7 +7,8 @@
 #include <thread>
 #include <utility>
 
-extern char** environ;
+// POSIX leaves declaring it to the program; glibc declares it only under _GNU_SOURCE.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace lumeroth::linux_platform {
 

@@ -189,7 +189,7 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return ok;
 }
 
-ProcPerfData::ProcPerfData(std::string procRoot, FileReader reader)
+ProcPerfData::ProcPerfData(const std::string& procRoot, FileReader reader)
     : statPath_(procRoot + "/stat"),
       meminfoPath_(procRoot + "/meminfo"),
       reader_(std::move(reader)) {}

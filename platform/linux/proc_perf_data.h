@@ -41,7 +41,7 @@ bool ReadWholeFile(const std::string& path, std::string& text);
 class ProcPerfData : public PerfData {
  public:
   // `procRoot` is where stat and meminfo are read from; `reader` reads them.
-  explicit ProcPerfData(std::string procRoot = "/proc", FileReader reader = ReadWholeFile);
+  explicit ProcPerfData(const std::string& procRoot = "/proc", FileReader reader = ReadWholeFile);
 
   std::int32_t PdhVbOpenQuery(std::int32_t& hQuery) override;
   std::int32_t PdhVbAddCounter(std::int32_t hQuery, std::string_view sCounterPath,
