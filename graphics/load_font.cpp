@@ -248,14 +248,29 @@ void LoadFont(const std::string& sPath, FontTable& table, std::int16_t iColumns,
   // Blank before the file is opened: a load that fails leaves a blank or partly filled table.
   table.Create(iColumns, iRows);
 
+  // Only a regular file is read: opening a named pipe would wait for a writer, and a device
+  // such as /dev/zero never ends. Asking first blocks on neither.
+  std::error_code statusError;
+  const auto type = std::filesystem::status(sPath, statusError).type();
+  if (!statusError) {
+    if (type == std::filesystem::file_type::directory) {
+      RaiseOpenFailure(sPath, std::make_error_code(std::errc::is_a_directory));
+    }
+    if (type != std::filesystem::file_type::regular) {
+      const char* kind = type == std::filesystem::file_type::fifo        ? "a named pipe"
+                         : type == std::filesystem::file_type::character ? "a character device"
+                         : type == std::filesystem::file_type::block     ? "a block device"
+                         : type == std::filesystem::file_type::socket    ? "a socket"
+                                                                         : "not a file";
+      Raise(failure_number::kPathFileAccessError,
+            sPath + ": not a regular file (" + kind + ")");
+    }
+  }
+
   errno = 0;
   std::ifstream in(sPath, std::ios::binary);
   if (!in.is_open()) {
     RaiseOpenFailure(sPath, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
-  }
-  std::error_code ignored;
-  if (std::filesystem::is_directory(sPath, ignored)) {
-    RaiseOpenFailure(sPath, std::make_error_code(std::errc::is_a_directory));
   }
 
   LineReader reader(in, sPath);

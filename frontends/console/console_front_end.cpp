@@ -5,8 +5,10 @@
 namespace lumeroth::console {
 
 ConsoleFrontEnd::ConsoleFrontEnd(const ConsolePlatform& platform)
-    : loop(platform.input, platform.stopFd),
-      screen(platform.display, platform.draw),
+    : terminal(platform.terminal ? std::make_unique<Terminal>() : nullptr),
+      loop(platform.stopFd),
+      screen(loop, platform.display,
+             terminal && terminal->Active() ? static_cast<Surface*>(terminal.get()) : nullptr),
       boxes(loop, screen),
       timer(loop),
       notifyIcon(screen, iconHandles),
@@ -16,6 +18,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(const ConsolePlatform& platform)
       app({platform.port, boxes, platform.clock, platform.perf, timer, notifyIcon, popupMenu,
            dialogs, iconHandles, platform.instance, platform.environment, platform.shellOpen,
            window}) {
+  if (terminal && terminal->Active()) loop.Attach(terminal.get());
   loop.SetTick([this] {
     app.main.tmrOneSecond_Timer();
     if (afterTick_) afterTick_();
@@ -24,7 +27,8 @@ ConsoleFrontEnd::ConsoleFrontEnd(const ConsolePlatform& platform)
 }
 
 void ConsoleFrontEnd::Key(int code) {
-  if (!screen.dialogs.empty()) {
+  const bool trayKey = code == 'm' || code == 'a' || code == 'q';
+  if (!trayKey && !screen.dialogs.empty()) {
     screen.dialogs.back()->Key(code);
     return;
   }
@@ -48,8 +52,8 @@ void ConsoleFrontEnd::Run() {
   app.main.Form_Load();
   screen.Render();
   loop.RunUntil([this] { return app.main.Destroyed(); }, [this](int code) { Key(code); });
-  // Interrupted (Ctrl-C, or a TERM signal): close the window as Exit would, so the module is
-  // switched off and the tray icon removed.
+  // Interrupted (a termination signal, or the terminal went away): close the window as Exit
+  // would, so the module is switched off and the tray icon removed.
   if (!app.main.Destroyed()) app.main.Unload();
 }
 

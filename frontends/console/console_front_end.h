@@ -1,11 +1,16 @@
 // The terminal front end wired together: its toolkit pieces, the application, and the keys
 // that stand in for the tray icon's mouse (m: right click, a: double click) and the window's
-// close (q). Keys go to the active dialog while one is open.
+// close (q). As the dialogs are modeless, those three work while one is open; every other key
+// goes to the active dialog.
 #pragma once
 
 #include "frontends/console/console_loop.h"
 #include "frontends/console/console_ui.h"
+#include "frontends/console/console_terminal.h"
 #include "shell/application.h"
+
+#include <functional>
+#include <memory>
 
 namespace lumeroth::console {
 
@@ -17,8 +22,9 @@ struct ConsolePlatform {
   InstanceCheck& instance;
   Environment& environment;
   ShellOpen& shellOpen;
-  ConsoleLoop::Input input = ConsoleLoop::Input::kTerminal;
-  bool draw = true;
+  // Take the terminal over when standard input and output are one; false: keys only from
+  // Feed(), nothing drawn (tests).
+  bool terminal = true;
   int stopFd = -1;  // readable when the program is asked to end
 };
 
@@ -33,6 +39,7 @@ class ConsoleFrontEnd {
   void AfterTick(std::function<void()> onTick) { afterTick_ = std::move(onTick); }
   void Key(int code);
 
+  std::unique_ptr<Terminal> terminal;  // when there is one
   ConsoleLoop loop;
   ConsoleScreen screen;
   ConsoleMessageBoxes boxes;

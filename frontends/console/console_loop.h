@@ -1,5 +1,6 @@
-// The terminal front end's message loop: one thread, key presses from standard input and the
-// refresh timer's deadline, dispatched one at a time. Modal boxes and the popup menu run a
+// The terminal front end's message loop: one thread, waiting in one poll for whichever comes
+// first of a key, a termination signal, a terminal event (resize, suspend) or the refresh
+// timer's deadline, and dispatching them one at a time. Modal boxes and the popup menu run a
 // nested loop, so ticks go on while they are open, as they do in a windowed front end.
 #pragma once
 
@@ -12,7 +13,8 @@
 namespace lumeroth::console {
 
 // Keys as the loop reports them: printable characters and control codes as their code;
-// the special keys below.
+// the special keys below. Keys that mean nothing here (function keys, keys with Alt or Ctrl
+// on arrows) are not reported at all.
 namespace key {
 inline constexpr int kBackspace = 8;
 inline constexpr int kTab = 9;
@@ -23,52 +25,87 @@ inline constexpr int kDown = 0x102;
 inline constexpr int kBackTab = 0x103;
 }  // namespace key
 
+// Where keys and terminal events come from: the terminal (ncurses) or nothing (tests and
+// runs without a terminal, fed keys only).
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Descriptors to wait on; -1 for none.
+  virtual int InputFd() const = 0;
+  virtual int EventFd() const = 0;
+  // Input is readable: takes in what has arrived. Sets `ended` when the terminal has gone
+  // (end of input, hang-up).
+  virtual void ReadInput(bool& ended) = 0;
+  // The next whole key taken in, without waiting.
+  virtual std::optional<int> NextKey() = 0;
+  // The event descriptor is readable: handle what it says (resize, suspend and resume).
+  virtual void HandleEvents() = 0;
+};
+
 class ConsoleLoop {
  public:
   using Clock = std::chrono::steady_clock;
 
-  enum class Input { kTerminal, kFedOnly };
-
-  // With kTerminal, keys come from standard input, which is put into single-key mode while
-  // the loop lives when it is a terminal. With kFedOnly only Feed() supplies keys.
   // `stopFd`, when not -1, ends every loop once it is readable (a termination signal).
-  explicit ConsoleLoop(Input input = Input::kTerminal, int stopFd = -1);
-  ~ConsoleLoop();
+  explicit ConsoleLoop(int stopFd = -1) : stopFd_(stopFd) {}
   ConsoleLoop(const ConsoleLoop&) = delete;
   ConsoleLoop& operator=(const ConsoleLoop&) = delete;
 
-  bool Interactive() const { return interactive_; }
-  // Standard input has ended (or never was a terminal): nothing can be answered any more.
-  bool InputEnded() const { return inputEnded_ && fed_.empty(); }
+  // Keys and terminal events from `source` (nullptr: fed keys only).
+  void Attach(KeySource* source) { source_ = source; }
+  // Keys can still arrive: from the terminal or the fed queue.
+  bool Interactive() const { return source_ != nullptr && source_->InputFd() >= 0 && !ended_; }
+  bool InputEnded() const { return !Interactive() && fed_.empty(); }
+  // The terminal went away (end of input, hang-up): the program closes.
+  bool TerminalGone() const { return ended_; }
 
   // Keys to dispatch before anything typed, as if typed (scripted runs, tests).
   void Feed(int code) { fed_.push_back(code); }
 
-  // The periodic tick: `onTick` runs every `interval` from the last (re)start.
+  // The periodic tick: `onTick` runs at every multiple of `interval` after the last
+  // (re)start, on a monotonic clock. A tick that comes late does not move the later ones; a
+  // stall longer than a period skips the missed ticks rather than running them in a burst.
   void SetTick(std::function<void()> onTick) { onTick_ = std::move(onTick); }
   void RestartTimer(std::chrono::milliseconds interval);
 
-  // Dispatches ticks, and keys to `onKey`, until `done` says so (checked after every event), or
-  // until Stop().
+  // Drawing: RequestRedraw() asks for `redraw` to run, at most once every `spacing`, so a
+  // fast timer never spends its time on the terminal.
+  void SetRedraw(std::function<void()> redraw, std::chrono::milliseconds spacing) {
+    redraw_ = std::move(redraw);
+    redrawSpacing_ = spacing;
+  }
+  void RequestRedraw() { redrawDue_ = true; }
+
+  // Dispatches ticks, and keys to `onKey`, until `done` says so (checked after every event),
+  // or until Stop().
   void RunUntil(const std::function<bool()>& done, const std::function<void(int)>& onKey);
 
   // Asks every loop to end (the main window was destroyed, or the user interrupted).
   void Stop() { stopped_ = true; }
   bool Stopped();
 
- private:
-  std::optional<int> ReadKey(int timeoutMs);
+  // How often the loop has woken from its wait, and how many ticks it ran: for measuring.
+  std::uint64_t Wakeups() const { return wakeups_; }
+  std::uint64_t TicksRun() const { return ticksRun_; }
 
+ private:
+  // Waits until `deadline` or an event, and takes in what arrived.
+  void Wait(Clock::time_point deadline);
+
+  KeySource* source_ = nullptr;
   std::deque<int> fed_;
-  bool interactive_ = false;
-  bool inputEnded_ = false;
+  bool ended_ = false;
   bool stopped_ = false;
   int stopFd_ = -1;
-  bool savedTerminal_ = false;
   std::function<void()> onTick_;
   std::chrono::milliseconds interval_{1000};
-  Clock::time_point nextTick_;
-  unsigned char savedTermios_[128] = {};
+  Clock::time_point nextTick_ = Clock::now() + interval_;
+  std::function<void()> redraw_;
+  std::chrono::milliseconds redrawSpacing_{0};
+  bool redrawDue_ = false;
+  Clock::time_point lastRedraw_{};
+  std::uint64_t wakeups_ = 0;
+  std::uint64_t ticksRun_ = 0;
 };
 
 }  // namespace lumeroth::console

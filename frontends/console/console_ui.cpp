@@ -1,114 +1,324 @@
 #include "frontends/console/console_ui.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <span>
+#include <utility>
 
-#include "virtual_display/terminal_picture.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::console {
 namespace {
 
-constexpr char kClear[] = "\x1b[H\x1b[2J";
-constexpr char kReset[] = "\x1b[0m";
-constexpr char kBold[] = "\x1b[1m";
-constexpr char kInverse[] = "\x1b[7m";
+constexpr Style kPlain{};
+constexpr Style kBoldStyle{colour::kDefault, colour::kDefault, attr::kBold};
+constexpr Style kInverseStyle{colour::kDefault, colour::kDefault, attr::kInverse};
+constexpr Style kDimStyle{colour::kDefault, colour::kDefault, attr::kDim};
+constexpr Style kLinkStyle{12, colour::kDefault, attr::kUnderline};
 
-std::string Colour(std::uint32_t rgb, bool background) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "\x1b[%d;2;%u;%u;%um", background ? 48 : 38,
-                (rgb >> 16) & 0xFFu, (rgb >> 8) & 0xFFu, rgb & 0xFFu);
-  return buffer;
+// The characters of the drawing, with a plain-ASCII stand-in for terminals without UTF-8.
+struct Glyphs {
+  bool unicode;
+  const char* Horizontal() const { return unicode ? "─" : "-"; }
+  const char* Vertical() const { return unicode ? "│" : "|"; }
+  const char* Corner(int which) const {
+    static constexpr const char* kBox[] = {"┌", "┐", "└", "┘"};
+    return unicode ? kBox[which] : "+";
+  }
+};
+
+// How the module's 128 x 64 dots go into character cells.
+enum class PictureMode { kHalfBlocks, kBraille, kTooSmall };
+
+struct Layout {
+  PictureMode mode = PictureMode::kTooSmall;
+  bool border = false;
+  int width = 0;   // the picture with its border, in cells
+  int height = 0;
+};
+
+constexpr int kHalfColumns = 128;
+constexpr int kHalfRows = 32;
+constexpr int kBrailleColumns = 64;
+constexpr int kBrailleRows = 16;
+// Below the picture: the lines a menu or a dialog needs at least, and the hint line.
+constexpr int kPanelRows = 8;
+constexpr int kSidePanel = 18;
+
+Layout Choose(int columns, int rows) {
+  // Half blocks show the module at its best, but only where a menu or a dialog still has
+  // room beside or below it; otherwise braille cells, 2 x 4 dots each, fit 80 x 24.
+  const bool halfRoom = columns >= kHalfColumns + 2 &&
+                        (rows >= kHalfRows + 2 + kPanelRows ||
+                         (rows >= kHalfRows + 3 && columns >= kHalfColumns + 3 + 40));
+  if (halfRoom) return {PictureMode::kHalfBlocks, true, kHalfColumns + 2, kHalfRows + 2};
+  if (columns >= kBrailleColumns + 2 && rows >= kBrailleRows + 2 + 4) {
+    return {PictureMode::kBraille, true, kBrailleColumns + 2, kBrailleRows + 2};
+  }
+  if (columns >= kBrailleColumns && rows >= kBrailleRows + 1) {
+    return {PictureMode::kBraille, false, kBrailleColumns, kBrailleRows};
+  }
+  return {};
 }
 
-// Two pixel rows per text row with the upper half block: foreground the top pixel,
-// background the bottom one.
-std::vector<std::string> DrawIcon(const IconBitmap<16>& icon, bool colour) {
-  std::vector<std::string> lines;
-  for (int y = 0; y < 16; y += 2) {
-    std::string line;
-    for (int x = 0; x < 16; ++x) {
-      const std::uint8_t top = icon.At(x, y);
-      const std::uint8_t bottom = icon.At(x, y + 1);
-      if (!colour) {
-        const bool t = top != icon_colour::kTransparent;
-        const bool b = bottom != icon_colour::kTransparent;
-        line += t && b ? "█" : t ? "▀" : b ? "▄" : " ";
-        continue;
-      }
-      line += top == icon_colour::kTransparent ? "\x1b[39m" : Colour(kIconPalette[top], false);
-      line += bottom == icon_colour::kTransparent ? "\x1b[49m" : Colour(kIconPalette[bottom], true);
-      line += top == icon_colour::kTransparent && bottom == icon_colour::kTransparent ? " " : "▀";
+// Dots in cell (cx, cy) of a braille picture, as the offset from U+2800.
+unsigned BrailleBits(const PixelBuffer& picture, int cx, int cy) {
+  static constexpr unsigned kBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+  unsigned bits = 0;
+  for (int dy = 0; dy < 4; ++dy) {
+    for (int dx = 0; dx < 2; ++dx) {
+      if (picture.Get(cx * 2 + dx, cy * 4 + dy)) bits |= kBit[dy][dx];
     }
-    if (colour) line += kReset;
+  }
+  return bits;
+}
+
+char32_t AsciiDensity(unsigned bits) {
+  const int count = __builtin_popcount(bits);
+  return count == 0 ? U' ' : count <= 2 ? U'.' : count <= 5 ? U':' : U'#';
+}
+
+void DrawPicture(Canvas& canvas, const Layout& layout, const VirtualDisplay* display,
+                 bool unicode) {
+  const Glyphs glyphs{unicode};
+  const int inner = layout.border ? 1 : 0;
+  if (layout.border) {
+    for (int x = 1; x < layout.width - 1; ++x) {
+      canvas.Put(x, 0, glyphs.Horizontal());
+      canvas.Put(x, layout.height - 1, glyphs.Horizontal());
+    }
+    for (int y = 1; y < layout.height - 1; ++y) {
+      canvas.Put(0, y, glyphs.Vertical());
+      canvas.Put(layout.width - 1, y, glyphs.Vertical());
+    }
+    canvas.Put(0, 0, glyphs.Corner(0));
+    canvas.Put(layout.width - 1, 0, glyphs.Corner(1));
+    canvas.Put(0, layout.height - 1, glyphs.Corner(2));
+    canvas.Put(layout.width - 1, layout.height - 1, glyphs.Corner(3));
+  }
+  if (display == nullptr) {
+    canvas.Put(inner + 1, inner, "the display module on the parallel port");
+    return;
+  }
+  // A switched-off module shows nothing; a dimmed one is drawn dim.
+  const PixelBuffer blank;
+  const PixelBuffer& picture = display->On() ? display->Picture() : blank;
+  const Style lit{colour::kModule, colour::kDefault,
+                  display->Brightness() >= 8 ? attr::kBold : attr::kDim};
+  if (layout.mode == PictureMode::kHalfBlocks) {
+    for (int cy = 0; cy < kHalfRows; ++cy) {
+      for (int x = 0; x < kHalfColumns; ++x) {
+        const bool top = picture.Get(x, cy * 2);
+        const bool bottom = picture.Get(x, cy * 2 + 1);
+        const char32_t ch = unicode ? (top && bottom ? U'█' : top ? U'▀' : bottom ? U'▄' : U' ')
+                                    : (top && bottom ? U'#' : top ? U'"' : bottom ? U',' : U' ');
+        canvas.PutCell(inner + x, inner + cy, ch, lit);
+      }
+    }
+    return;
+  }
+  for (int cy = 0; cy < kBrailleRows; ++cy) {
+    for (int cx = 0; cx < kBrailleColumns; ++cx) {
+      const unsigned bits = BrailleBits(picture, cx, cy);
+      const char32_t ch = unicode ? (bits == 0 ? U' ' : static_cast<char32_t>(0x2800 + bits))
+                                  : AsciiDensity(bits);
+      canvas.PutCell(inner + cx, inner + cy, ch, lit);
+    }
+  }
+}
+
+// An icon in half blocks with its colours: the upper half the top pixel, the lower the
+// bottom one. `step` 2 draws every other pixel, at a quarter of the size.
+std::vector<StyledLine> DrawIcon(const IconBitmap<16>& icon, int step, bool unicode) {
+  std::vector<StyledLine> lines;
+  for (int y = 0; y < 16; y += 2 * step) {
+    StyledLine line;
+    for (int x = 0; x < 16; x += step) {
+      const std::uint8_t top = icon.At(x, y);
+      const std::uint8_t bottom = icon.At(x, y + step);
+      const bool t = top != icon_colour::kTransparent;
+      const bool b = bottom != icon_colour::kTransparent;
+      if (!unicode) {
+        line.push_back({t || b ? "#" : " ", {t ? top : bottom, colour::kDefault, 0}});
+      } else if (t) {
+        line.push_back({"▀", {top, b ? bottom : colour::kDefault, 0}});
+      } else {
+        line.push_back({b ? "▄" : " ", {b ? bottom : colour::kDefault, colour::kDefault, 0}});
+      }
+    }
     lines.push_back(std::move(line));
   }
   return lines;
 }
 
-std::vector<std::string> DrawPicture(const VirtualDisplay& display, bool colour) {
-  // A switched-off module shows nothing; a dimmed one is drawn dimmer.
-  const std::string dots = RenderHalfBlocks(display.On() ? display.Picture() : PixelBuffer());
-  const std::uint32_t level = static_cast<std::uint32_t>(display.Brightness());
-  const std::uint32_t green = 0x40 + level * 0xBF / 15;
-  const std::string lit =
-      colour ? Colour((green / 3) << 16 | green << 8 | (green * 2 / 3), false) : std::string();
-  std::string bar;
-  for (int i = 0; i < PixelBuffer::kWidth; ++i) bar += "─";
-
-  std::vector<std::string> lines;
-  lines.push_back("┌" + bar + "┐");
-  std::size_t start = 0;
-  for (std::size_t end = dots.find('\n'); end != std::string::npos;
-       start = end + 1, end = dots.find('\n', start)) {
-    lines.push_back("│" + lit + dots.substr(start, end - start) + (colour ? kReset : "") + "│");
+std::string ModuleState(const VirtualDisplay* display) {
+  if (display == nullptr) return "the module on the parallel port";
+  std::string state = display->On()
+                          ? "module on, brightness " + std::to_string(display->Brightness())
+                          : std::string("module off");
+  if (display->ViolationCount() > 0) {
+    state += "; wire: " + std::to_string(display->ViolationCount()) + " protocol violation(s)";
   }
-  lines.push_back("└" + bar + "┘");
-  return lines;
+  return state;
+}
+
+// A line broken into rows of at most `width` cells, at a blank where there is one; the rows
+// after the first are indented under the text.
+std::vector<std::vector<Cell>> Wrap(const StyledLine& line, int width) {
+  std::vector<Cell> cells;
+  for (const Span& span : line) {
+    for (const char32_t c : Decode(span.text)) cells.push_back({c, span.style});
+  }
+  std::vector<std::vector<Cell>> rows;
+  const auto limit = static_cast<std::size_t>(std::max(width, 8));
+  std::size_t indent = 0;
+  while (indent < cells.size() && (cells[indent].ch == U' ' || cells[indent].ch == U'>')) ++indent;
+  indent = std::min<std::size_t>(indent + 2, limit / 2);
+  std::size_t start = 0;
+  bool first = true;
+  while (start < cells.size() || first) {
+    const std::size_t room = first ? limit : limit - indent;
+    std::size_t end = std::min(cells.size(), start + room);
+    if (end < cells.size()) {
+      for (std::size_t k = end; k > start + room / 2; --k) {
+        if (cells[k].ch == U' ') {
+          end = k;
+          break;
+        }
+      }
+    }
+    std::vector<Cell> row(first ? 0 : indent, Cell{});
+    row.insert(row.end(), cells.begin() + static_cast<std::ptrdiff_t>(start),
+               cells.begin() + static_cast<std::ptrdiff_t>(end));
+    rows.push_back(std::move(row));
+    start = end;
+    while (start < cells.size() && cells[start].ch == U' ' && end != cells.size()) ++start;
+    first = false;
+  }
+  return rows;
+}
+
+// Puts `panel` into the rectangle, lines wrapped to its width and scrolled so the focus line
+// shows; a cut-off start or end is marked.
+void PlacePanel(Canvas& canvas, const Panel& panel, int x, int y, int width, int height) {
+  if (height <= 0 || width <= 1) return;
+  std::vector<std::vector<Cell>> rows;
+  int focusRow = 0;
+  for (std::size_t i = 0; i < panel.lines.size(); ++i) {
+    if (static_cast<int>(i) == panel.focus) focusRow = static_cast<int>(rows.size());
+    for (auto& row : Wrap(panel.lines[i], width - 1)) rows.push_back(std::move(row));
+  }
+  const int count = static_cast<int>(rows.size());
+  int first = 0;
+  if (count > height) first = std::clamp(focusRow - height / 2, 0, count - height);
+  for (int i = 0; i < height && first + i < count; ++i) {
+    int column = x;
+    for (const Cell& cell : rows[static_cast<std::size_t>(first + i)]) {
+      canvas.PutCell(column++, y + i, cell.ch, cell.style);
+    }
+  }
+  if (first > 0) canvas.Put(x + width - 1, y, "^", kDimStyle);
+  if (first + height < count) canvas.Put(x + width - 1, y + height - 1, "v", kDimStyle);
+}
+
+int PanelWidth(const Panel& panel) {
+  int width = 0;
+  for (const StyledLine& line : panel.lines) width = std::max(width, Width(line));
+  return width;
 }
 
 }  // namespace
 
-ConsoleScreen::ConsoleScreen(const VirtualDisplay* display, bool draw)
-    : display_(display), terminal_(draw && isatty(STDOUT_FILENO) == 1) {}
+ConsoleScreen::ConsoleScreen(ConsoleLoop& loop, const VirtualDisplay* display, Surface* surface)
+    : loop_(loop), display_(display), surface_(surface) {
+  loop_.SetRedraw([this] { Redraw(); }, kRedrawSpacing);
+}
 
 void ConsoleScreen::Render() {
-  if (!terminal_) return;
-  std::string out = kClear;
-  if (display_ != nullptr) {
-    for (const std::string& line : DrawPicture(*display_, true)) out += line + "\n";
-    out += display_->On() ? "  module on, brightness " + std::to_string(display_->Brightness())
-                          : std::string("  module off");
-    if (display_->ViolationCount() > 0) {
-      out += "   wire: " + std::to_string(display_->ViolationCount()) + " protocol violation(s)";
+  if (surface_ != nullptr) loop_.RequestRedraw();
+}
+
+void ConsoleScreen::Redraw() {
+  if (surface_ == nullptr) return;
+  surface_->Draw(Compose(surface_->Columns(), surface_->Rows(), surface_->Unicode()));
+}
+
+Canvas ConsoleScreen::Compose(int columns, int rows, bool unicode) const {
+  Canvas canvas(columns, rows);
+  const Layout layout = Choose(columns, rows);
+
+  // What is on top: the innermost menu or box, else the active dialog.
+  std::optional<Panel> panel;
+  std::string keys = kTrayKeys;
+  if (!overlays.empty()) {
+    panel = overlays.back()();
+    keys = panel->keys;
+  } else if (!dialogs.empty()) {
+    panel = dialogs.back()->Lines();
+    keys = panel->keys + "  |  m menu  a About  q close";
+  }
+
+  if (layout.mode == PictureMode::kTooSmall) {
+    const std::string need = std::to_string(kBrailleColumns) + "x" +
+                             std::to_string(kBrailleRows + 1);
+    canvas.Put(0, 0, "Lumeroth: the terminal is " + std::to_string(columns) + "x" +
+                         std::to_string(rows) + "; the module needs " + need + ".");
+    canvas.Put(0, 1, "Make the window larger. The monitor goes on running.");
+    if (panel && rows > 3) PlacePanel(canvas, *panel, 0, 3, columns, rows - 4);
+    if (rows > 2) canvas.Put(0, rows - 1, keys, kDimStyle);
+    return canvas;
+  }
+
+  DrawPicture(canvas, layout, display_, unicode);
+
+  // Beside the picture when there is room, else below it: the tray icon, its tip, the
+  // module's state.
+  const int sideX = layout.width + 1;
+  const int sideWidth = columns - sideX;
+  std::vector<StyledLine> tray;
+  const bool wideSide = sideWidth >= kSidePanel;
+  if (trayShown && trayImage != nullptr) {
+    const int step = layout.mode == PictureMode::kHalfBlocks || wideSide ? 1 : 2;
+    tray = DrawIcon(trayImage->small, step, unicode);
+  }
+  const std::string tip = trayShown ? "tray: " + trayTip : std::string("tray: (no icon)");
+  int below = layout.height;  // first free row under the picture
+  const int hintRow = rows - 1;
+  if (sideWidth >= 10) {
+    int y = 0;
+    for (const StyledLine& line : tray) canvas.Put(sideX, y++, line, sideWidth);
+    // Under its icon the tip is the tray's own text.
+    canvas.Put(sideX, y++, StyledLine{{trayShown ? trayTip : "(no tray icon)", kBoldStyle}},
+               sideWidth);
+    // The state in words, broken where it is too long for the side.
+    std::string state = ModuleState(display_);
+    while (!state.empty() && y < layout.height) {
+      std::size_t cut = state.size();
+      if (static_cast<int>(cut) > sideWidth) {
+        cut = state.rfind(' ', static_cast<std::size_t>(sideWidth));
+        if (cut == std::string::npos || cut == 0) cut = static_cast<std::size_t>(sideWidth);
+      }
+      canvas.Put(sideX, y++, StyledLine{{state.substr(0, cut), kPlain}}, sideWidth);
+      state = state.substr(std::min(state.size(), cut + 1));
     }
-    out += "\n";
-  } else {
-    out += "  display module on the parallel port\n";
+  } else if (below < hintRow) {
+    canvas.Put(0, below++, tip + "   " + ModuleState(display_));
   }
-  // The tray: its icon at the left, the tip beside it.
-  std::vector<std::string> icon;
-  if (trayShown && trayImage != nullptr) icon = DrawIcon(trayImage->small, true);
-  for (std::size_t i = 0; i < std::max<std::size_t>(icon.size(), 2); ++i) {
-    out += "  ";
-    out += i < icon.size() ? icon[i] : std::string(16, ' ');
-    if (i == 0) out += trayShown ? "  tray: " + trayTip : "  tray: (no icon)";
-    if (i == 1) out += "  " + hint;
-    out += "\n";
+
+  if (panel) {
+    const int width = PanelWidth(*panel);
+    const int height = static_cast<int>(panel->lines.size());
+    if (sideWidth >= width + 1 && sideWidth >= 30 && rows - 1 - 8 >= std::min(height, 12)) {
+      // Beside the picture, under the tray.
+      const int top = std::min(layout.height, 8);
+      PlacePanel(canvas, *panel, sideX, top, sideWidth, hintRow - top);
+    } else {
+      PlacePanel(canvas, *panel, 1, below, columns - 1, hintRow - below);
+    }
   }
-  for (const auto& overlay : overlays) {
-    out += "\n";
-    for (const std::string& line : overlay()) out += "  " + line + "\n";
-  }
-  if (overlays.empty() && !dialogs.empty()) {
-    out += "\n";
-    for (const std::string& line : dialogs.back()->Lines()) out += "  " + line + "\n";
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  canvas.Put(0, hintRow, keys, kDimStyle);
+  return canvas;
 }
 
 ConsoleTimer::ConsoleTimer(ConsoleLoop& loop) : loop_(loop) {
@@ -175,9 +385,17 @@ void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, Me
                        : icon == MessageIcon::kExclamation ? "(!) "
                        : icon == MessageIcon::kInformation ? "(i) "
                                                            : "";
-  std::vector<std::string> lines;
-  lines.push_back(std::string(kInverse) + " " + std::string(title) + " " + kReset);
   std::string body(text);
+  if (!screen_.Terminal() || loop_.InputEnded()) {
+    // Nobody can press OK: write the box down (to the journal, for a service) and go on as
+    // if it was dismissed.
+    std::string out = "[" + std::string(title) + "] " + std::string(symbol);
+    for (char c : body) out += c == '\r' ? ' ' : c == '\n' ? ' ' : c;
+    std::fprintf(stderr, "%s\n", out.c_str());
+    if (loop_.InputEnded()) return;
+  }
+  std::vector<StyledLine> lines;
+  lines.push_back({{" " + std::string(title) + " ", kInverseStyle}});
   std::size_t start = 0;
   bool first = true;
   while (start <= body.size()) {
@@ -185,21 +403,15 @@ void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, Me
     if (end == std::string::npos) end = body.size();
     std::string line = body.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back((first ? symbol : "    ") + line);
+    lines.push_back({{(first ? symbol : "    ") + line, kPlain}});
     first = false;
     start = end + 1;
   }
-  lines.emplace_back("            [ OK ]   (Enter)");
+  lines.push_back({{"            ", kPlain}, {"[ OK ]", kBoldStyle}});
 
-  if (!screen_.Terminal() || loop_.InputEnded()) {
-    // Nobody can press OK: write the box down and go on as if it was dismissed.
-    std::string out = "[" + std::string(title) + "] " + std::string(symbol);
-    for (char c : body) out += c == '\r' ? ' ' : c == '\n' ? ' ' : c;
-    std::fprintf(stderr, "%s\n", out.c_str());
-    if (loop_.InputEnded()) return;
-  }
   bool dismissed = false;
-  screen_.overlays.emplace_back([lines] { return lines; });
+  const Panel panel{lines, static_cast<int>(lines.size()) - 1, "Enter, Space or Esc: OK"};
+  screen_.overlays.push_back([panel] { return panel; });
   const std::size_t depth = screen_.overlays.size();
   screen_.Render();
   loop_.RunUntil([&] { return dismissed; },
@@ -219,26 +431,30 @@ std::int32_t ConsolePopupMenu::Popup(std::span<const MenuItem> items, std::int32
   for (std::size_t i = 0; i < menu.size(); ++i) {
     if (menu[i].id == defaultId) selected = i;
   }
-  auto lines = [&] {
-    std::vector<std::string> out;
+  auto panel = [&] {
+    Panel out;
+    out.keys = "Up/Down: choose   Enter: run   Esc: dismiss";
+    out.focus = static_cast<int>(selected);
     for (std::size_t i = 0; i < menu.size(); ++i) {
       const MenuItem& item = menu[i];
       if (item.separator) {
-        out.emplace_back("  ────────────────────────");
+        std::string bar = "  ";
+        for (int k = 0; k < 24; ++k) bar += "─";
+        out.lines.push_back({{bar, kDimStyle}});
         continue;
       }
-      std::string line = i == selected ? std::string(kInverse) + "> " : std::string("  ");
-      if (item.id == defaultId) line += kBold;
-      line += item.enabled ? item.caption : "\x1b[2m" + item.caption + " (disabled)";
-      line += kReset;
-      out.push_back(std::move(line));
+      Style style = !item.enabled          ? kDimStyle
+                    : item.id == defaultId ? kBoldStyle
+                                           : kPlain;
+      if (i == selected) style.attrs |= attr::kInverse;
+      out.lines.push_back({{i == selected ? "> " : "  ", style},
+                           {item.caption + (item.enabled ? "" : " (disabled)"), style}});
     }
-    out.emplace_back("  Up/Down, Enter to choose, Escape to dismiss");
     return out;
   };
   std::int32_t chosen = 0;
   bool closed = false;
-  screen_.overlays.emplace_back(lines);
+  screen_.overlays.push_back(panel);
   const std::size_t depth = screen_.overlays.size();
   screen_.Render();
   loop_.RunUntil([&] { return closed; },
@@ -398,52 +614,59 @@ void ConsoleDialog::Key(int code) {
   if (*alive) screen_.Render();
 }
 
-std::vector<std::string> ConsoleDialog::Lines() const {
-  std::vector<std::string> lines;
-  lines.push_back(std::string(kInverse) + " " + spec_.caption + " " + kReset +
-                  "   Tab: next   Space/Enter: press   Esc: close");
+Panel ConsoleDialog::Lines() const {
+  Panel panel;
+  panel.keys = "Tab/S-Tab focus  Enter press  Esc close";
+  panel.lines.push_back({{" " + spec_.caption + " ", kInverseStyle}});
   for (const ControlSpec& control : spec_.controls) {
     const State& state = state_.at(control.name);
     const bool focused = control.name == focus_;
-    std::string line = focused ? "> " : "  ";
-    if (!control.parent.empty()) line += "  ";
+    if (focused) panel.focus = static_cast<int>(panel.lines.size());
+    std::string indent = focused ? "> " : "  ";
+    if (!control.parent.empty()) indent += "  ";
+    Style style = kPlain;
+    std::string text;
     switch (control.kind) {
       case ControlKind::kTabControl:
-        line += "[ " + state.text + " ]";
+        text = "[ " + state.text + " ]";
         break;
       case ControlKind::kFrame:
-        line += "── " + state.text + " ──";
+        text = "-- " + state.text + " --";
         break;
       case ControlKind::kOptionButton:
-        line += std::string(control.selected ? "(*) " : "( ) ") + state.text;
+        text = std::string(control.selected ? "(*) " : "( ) ") + state.text;
         break;
       case ControlKind::kLabel:
-        line += control.font.bold ? std::string(kBold) + state.text + kReset : state.text;
+        text = state.text;
+        if (control.font.bold) style = kBoldStyle;
         break;
       case ControlKind::kLinkLabel:
-        line += "\x1b[4;34m" + state.text + kReset;
+        text = state.text;
+        style = kLinkStyle;
         break;
       case ControlKind::kTextBox:
-        line += "[" + state.text + (focused ? "_" : "") + "]";
+        text = "[" + state.text + (focused ? "_" : "") + "]";
+        if (focused) panel.keys += "  0-9 type";
         break;
       case ControlKind::kCheckBox:
-        line += std::string(state.check == 1 ? "[x] " : "[ ] ") + state.text;
+        text = std::string(state.check == 1 ? "[x] " : "[ ] ") + state.text;
         break;
       case ControlKind::kPushButton:
-        line += "< " + state.text + " >";
+        text = "< " + state.text + " >";
         break;
       case ControlKind::kPictureBox:
         if (control.picture != nullptr) {
-          for (const std::string& row : DrawIcon(control.picture->small, true)) {
-            lines.push_back("    " + row);
+          for (StyledLine row : DrawIcon(control.picture->small, 1, true)) {
+            row.insert(row.begin(), Span{"    ", kPlain});
+            panel.lines.push_back(std::move(row));
           }
         }
         continue;
     }
-    if (focused) line = std::string(kBold).append(line).append(kReset);
-    lines.push_back(std::move(line));
+    if (focused) style.attrs |= attr::kBold | attr::kInverse;
+    panel.lines.push_back({{indent, focused ? kBoldStyle : kPlain}, {text, style}});
   }
-  return lines;
+  return panel;
 }
 
 }  // namespace lumeroth::console

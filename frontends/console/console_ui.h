@@ -1,8 +1,10 @@
-// The terminal front end's toolkit: the hidden window, its timer, the notification area as a
-// status line, the popup menu, message boxes and modeless dialogs drawn as text, and the
-// virtual display's picture drawn with half blocks. It only renders and forwards events.
+// The terminal front end's toolkit: the hidden window, its timer, the notification area beside
+// the picture, the popup menu, message boxes and modeless dialogs drawn as text, and the
+// virtual display's picture in half blocks or braille cells, whichever fits. It only renders
+// and forwards events.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "frontends/console/console_canvas.h"
 #include "frontends/console/console_loop.h"
+#include "frontends/console/console_terminal.h"
 #include "platform/dialog_toolkit.h"
 #include "platform/icon_handles.h"
 #include "platform/main_window.h"
@@ -27,30 +31,48 @@ namespace lumeroth::console {
 
 class ConsoleDialog;
 
-// Draws the whole terminal: the module's picture, the tray line, and whatever is open on top.
+// Something drawn on top of the monitor: a menu, a message box or a dialog, as lines; `focus`
+// is the line to keep in view when not all of them fit, `keys` the keys it takes.
+struct Panel {
+  std::vector<StyledLine> lines;
+  int focus = 0;
+  std::string keys;
+};
+
+// Composes the whole terminal: the module's picture, the tray (icon, tip, the module's
+// state), and whatever is open on top, fitted to the terminal's size; draws it on the surface
+// when there is one.
 class ConsoleScreen {
  public:
-  // `draw` false: nothing is drawn even on a terminal (tests, scripted runs).
-  explicit ConsoleScreen(const VirtualDisplay* display, bool draw = true);
+  // `surface` nullptr: nothing is ever drawn (no terminal, or tests).
+  ConsoleScreen(ConsoleLoop& loop, const VirtualDisplay* display, Surface* surface);
 
-  // Redraws when standard output is a terminal; otherwise only boxes are written, as lines.
+  // Asks for a redraw; the loop draws at most every kRedrawSpacing.
   void Render();
-  bool Terminal() const { return terminal_; }
+  // Draws now.
+  void Redraw();
+  bool Terminal() const { return surface_ != nullptr; }
+
+  // The whole screen for a terminal of that size.
+  Canvas Compose(int columns, int rows, bool unicode = true) const;
+
+  static constexpr std::chrono::milliseconds kRedrawSpacing{33};
 
   // The tray icon as the notification area holds it.
   bool trayShown = false;
   std::string trayTip;
   const IconImage* trayImage = nullptr;
 
-  // What is open on top, innermost last; each draws itself as lines.
-  std::vector<std::function<std::vector<std::string>()>> overlays;
+  // What is open on top, innermost last.
+  std::vector<std::function<Panel()>> overlays;
   std::vector<ConsoleDialog*> dialogs;  // open dialogs, the active one last
 
-  std::string hint = "m: tray menu   a: About (double-click)   q: close";
+  static constexpr char kTrayKeys[] = "m: tray menu   a: About (double-click)   q: close";
 
  private:
+  ConsoleLoop& loop_;
   const VirtualDisplay* display_;
-  bool terminal_ = false;
+  Surface* surface_;
 };
 
 class ConsoleTimer : public Timer {
@@ -150,7 +172,8 @@ class ConsoleDialog : public DialogWindow {
 
   // A key for this dialog, from the main loop while it is the active one.
   void Key(int code);
-  std::vector<std::string> Lines() const;
+  Panel Lines() const;
+  const std::string& Caption() const { return spec_.caption; }
 
  private:
   struct State {

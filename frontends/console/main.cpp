@@ -2,6 +2,7 @@
 // is one and on the virtual display, drawn in the terminal, when there is not. The tray icon
 // is the status line under the picture; its menu, the dialogs and the message boxes open
 // below it.
+#include <clocale>
 #include <cstdio>
 
 #include "frontends/console/console_front_end.h"
@@ -31,14 +32,14 @@ int main(int argc, char** argv) {
       {LUMEROTH_VERSION_MAJOR, LUMEROTH_VERSION_MINOR, LUMEROTH_VERSION_PATCH});
   if (session.Begin() == linux_session::LinuxSession::Start::kFailed) return session.ExitStatus();
 
+  // The terminal's own character set, so the picture's blocks and braille cells come out.
+  std::setlocale(LC_ALL, "");
   console::ConsoleFrontEnd frontEnd({session.port(), session.Display(), session.clock(),
                                      session.perf(), session.instance(), session.environment(),
-                                     session.shellOpen(), console::ConsoleLoop::Input::kTerminal,
-                                     true, session.SignalFd()});
+                                     session.shellOpen(), true, session.SignalFd()});
   frontEnd.AfterTick([&] {
     if (session.AfterTick()) frontEnd.app.main.mnuExit_Click();
   });
   frontEnd.Run();
-  if (frontEnd.screen.Terminal()) std::fputs("\n", stdout);
   return session.ExitStatus();
 }

@@ -43,7 +43,10 @@ TerminationSignals::TerminationSignals() {
   // can notice the request instead of finishing first.
   action.sa_flags = 0;
   for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], &action, &previous_[i]);
+    sigaction(kSignals[i], nullptr, &previous_[i]);
+    // Started with hang-ups ignored (nohup): the user asked to outlive the terminal.
+    if (kSignals[i] == SIGHUP && previous_[i].sa_handler == SIG_IGN) continue;
+    sigaction(kSignals[i], &action, nullptr);
   }
 }
 

@@ -11,6 +11,7 @@ namespace lumeroth::linux_platform {
 class TerminationSignals {
  public:
   // Installs the handlers; the previous ones come back on destruction. One object at a time.
+  // A hang-up that was ignored when the program started (nohup) stays ignored.
   TerminationSignals();
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;

@@ -28,8 +28,8 @@ class ConsoleFrontEndTest : public ::testing::Test {
   fake::FakeInstanceCheck instance;
   fake::FakeEnvironment environment{LUMEROTH_SOURCE_DIR "/graphics", {1, 0, 0}};
   fake::RecordingShellOpen shellOpen;
-  ConsoleFrontEnd frontEnd{{display, &display, clock, perf, instance, environment, shellOpen,
-                            ConsoleLoop::Input::kFedOnly, false}};
+  ConsoleFrontEnd frontEnd{
+      {display, &display, clock, perf, instance, environment, shellOpen, false}};
 };
 
 PixelBuffer Golden(const char* name) {

@@ -14,6 +14,7 @@ bool Readable(int fd) {
 }
 
 TEST(TerminationSignals, EachSignalMakesTheDescriptorReadableAndTheFirstIsKept) {
+  const auto previousHup = std::signal(SIGHUP, SIG_DFL);  // even when the tests run under nohup
   for (const int number : TerminationSignals::kSignals) {
     TerminationSignals signals;
     EXPECT_FALSE(Readable(signals.Fd()));
@@ -23,12 +24,21 @@ TEST(TerminationSignals, EachSignalMakesTheDescriptorReadableAndTheFirstIsKept) 
     raise(number == SIGHUP ? SIGTERM : SIGHUP);
     EXPECT_EQ(signals.Received(), number);
   }
+  std::signal(SIGHUP, previousHup);
 }
 
-TEST(TerminationSignals, ThePreviousHandlersComeBack) {
-  const auto previous = std::signal(SIGHUP, SIG_IGN);
-  { TerminationSignals signals; }
-  EXPECT_EQ(std::signal(SIGHUP, previous), SIG_IGN);
+TEST(TerminationSignals, ThePreviousHandlersComeBackAndAnIgnoredHangUpStaysIgnored) {
+  const auto previousHup = std::signal(SIGHUP, SIG_IGN);
+  const auto previousQuit = std::signal(SIGQUIT, SIG_IGN);
+  {
+    TerminationSignals signals;
+    raise(SIGHUP);
+    EXPECT_FALSE(Readable(signals.Fd())) << "nohup's choice holds";
+    raise(SIGQUIT);
+    EXPECT_EQ(signals.Received(), SIGQUIT);
+  }
+  EXPECT_EQ(std::signal(SIGHUP, previousHup), SIG_IGN);
+  EXPECT_EQ(std::signal(SIGQUIT, previousQuit), SIG_IGN);
 }
 
 }  // namespace
