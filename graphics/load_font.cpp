@@ -262,8 +262,7 @@ void LoadFont(const std::string& sPath, FontTable& table, std::int16_t iColumns,
                          : type == std::filesystem::file_type::block     ? "a block device"
                          : type == std::filesystem::file_type::socket    ? "a socket"
                                                                          : "not a file";
-      Raise(failure_number::kPathFileAccessError,
-            sPath + ": not a regular file (" + kind + ")");
+      Raise(failure_number::kPathFileAccessError, sPath + ": not a regular file (" + kind + ")");
     }
   }
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "frontends/console/console_loop.h"
-#include "frontends/console/console_ui.h"
 #include "frontends/console/console_terminal.h"
+#include "frontends/console/console_ui.h"
 #include "shell/application.h"
 
 #include <functional>

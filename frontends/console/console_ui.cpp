@@ -34,7 +34,7 @@ enum class PictureMode { kHalfBlocks, kBraille, kTooSmall };
 struct Layout {
   PictureMode mode = PictureMode::kTooSmall;
   bool border = false;
-  int width = 0;   // the picture with its border, in cells
+  int width = 0;  // the picture with its border, in cells
   int height = 0;
 };
 
@@ -49,9 +49,9 @@ constexpr int kSidePanel = 18;
 Layout Choose(int columns, int rows) {
   // Half blocks show the module at its best, but only where a menu or a dialog still has
   // room beside or below it; otherwise braille cells, 2 x 4 dots each, fit 80 x 24.
-  const bool halfRoom = columns >= kHalfColumns + 2 &&
-                        (rows >= kHalfRows + 2 + kPanelRows ||
-                         (rows >= kHalfRows + 3 && columns >= kHalfColumns + 3 + 40));
+  const bool halfRoom =
+      columns >= kHalfColumns + 2 && (rows >= kHalfRows + 2 + kPanelRows ||
+                                      (rows >= kHalfRows + 3 && columns >= kHalfColumns + 3 + 40));
   if (halfRoom) return {PictureMode::kHalfBlocks, true, kHalfColumns + 2, kHalfRows + 2};
   if (columns >= kBrailleColumns + 2 && rows >= kBrailleRows + 2 + 4) {
     return {PictureMode::kBraille, true, kBrailleColumns + 2, kBrailleRows + 2};
@@ -111,8 +111,14 @@ void DrawPicture(Canvas& canvas, const Layout& layout, const VirtualDisplay* dis
       for (int x = 0; x < kHalfColumns; ++x) {
         const bool top = picture.Get(x, cy * 2);
         const bool bottom = picture.Get(x, cy * 2 + 1);
-        const char32_t ch = unicode ? (top && bottom ? U'█' : top ? U'▀' : bottom ? U'▄' : U' ')
-                                    : (top && bottom ? U'#' : top ? U'"' : bottom ? U',' : U' ');
+        const char32_t ch = unicode ? (top && bottom ? U'█'
+                                       : top         ? U'▀'
+                                       : bottom      ? U'▄'
+                                                     : U' ')
+                                    : (top && bottom ? U'#'
+                                       : top         ? U'"'
+                                       : bottom      ? U','
+                                                     : U' ');
         canvas.PutCell(inner + x, inner + cy, ch, lit);
       }
     }
@@ -121,8 +127,8 @@ void DrawPicture(Canvas& canvas, const Layout& layout, const VirtualDisplay* dis
   for (int cy = 0; cy < kBrailleRows; ++cy) {
     for (int cx = 0; cx < kBrailleColumns; ++cx) {
       const unsigned bits = BrailleBits(picture, cx, cy);
-      const char32_t ch = unicode ? (bits == 0 ? U' ' : static_cast<char32_t>(0x2800 + bits))
-                                  : AsciiDensity(bits);
+      const char32_t ch =
+          unicode ? (bits == 0 ? U' ' : static_cast<char32_t>(0x2800 + bits)) : AsciiDensity(bits);
       canvas.PutCell(inner + cx, inner + cy, ch, lit);
     }
   }
@@ -260,11 +266,12 @@ Canvas ConsoleScreen::Compose(int columns, int rows, bool unicode) const {
   }
 
   if (layout.mode == PictureMode::kTooSmall) {
-    const std::string need = std::to_string(kBrailleColumns) + "x" +
-                             std::to_string(kBrailleRows + 1);
-    canvas.Put(0, 0, "Lumeroth: the terminal is " + std::to_string(columns) + "x" +
-                         std::to_string(rows) + "; the module needs " + need + ".");
-    canvas.Put(0, 1, "Make the window larger. The monitor goes on running.");
+    const std::string need =
+        std::to_string(kBrailleColumns) + "x" + std::to_string(kBrailleRows + 1);
+    canvas.Put(0, 0,
+               "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) + ";");
+    canvas.Put(0, 1, "the module needs " + need + ".");
+    canvas.Put(0, 2, "The monitor runs on.");
     if (panel && rows > 3) PlacePanel(canvas, *panel, 0, 3, columns, rows - 4);
     if (rows > 2) canvas.Put(0, rows - 1, keys, kDimStyle);
     return canvas;
@@ -443,9 +450,7 @@ std::int32_t ConsolePopupMenu::Popup(std::span<const MenuItem> items, std::int32
         out.lines.push_back({{bar, kDimStyle}});
         continue;
       }
-      Style style = !item.enabled          ? kDimStyle
-                    : item.id == defaultId ? kBoldStyle
-                                           : kPlain;
+      Style style = !item.enabled ? kDimStyle : item.id == defaultId ? kBoldStyle : kPlain;
       if (i == selected) style.attrs |= attr::kInverse;
       out.lines.push_back({{i == selected ? "> " : "  ", style},
                            {item.caption + (item.enabled ? "" : " (disabled)"), style}});

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FontSpecialFiles, OnlyARegularFileIsReadSoNothingBlocksOrRunsForever) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("font_special_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("font_special_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   // A named pipe without a writer would block the open; /dev/zero would never end.

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# lumeroth-console as people run it: in a real terminal (a tmux pane), with real keys,
+# signals, a suspended job, odd font files and a full disk.
+#   terminal_test.sh PROGRAM SCENARIO
+# SCENARIO: keys (80x24, F-keys and Alt in the refresh box, Ctrl-S, Ctrl-Z/fg, hang-up),
+# term, closed, png, second, font.
+set -euo pipefail
+program=$(readlink -f "$1")
+scenario=$2
+
+work=$(mktemp -d)
+socket="lumeroth-test-$$-$scenario"
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tmux_ kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# Each run has its own instance lock, away from any monitor the user runs.
+export XDG_RUNTIME_DIR="$work"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# The program reads font.dat beside itself.
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/lumeroth-console"
+cp "$(dirname "$program")/font.dat" "$work/bin/font.dat"
+bin="$work/bin/lumeroth-console"
+
+fail() {
+  echo "FAIL ($scenario): $*" >&2
+  if tmux_ has-session -t t 2>/dev/null; then tmux_ capture-pane -p -t t >&2 || true; fi
+  exit 1
+}
+
+# Waits up to $2 seconds for the command in $1 to succeed.
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  until eval "$1"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+screen_has() { tmux_ capture-pane -p -t t | grep -qF -- "$1"; }
+lines() { wc -l <"$1" 2>/dev/null || echo 0; }
+
+# What Exit sends last: the switch-off, two commands of four writes each.
+reference="$work/reference.txt"
+"$bin" --port virtual --ticks 1 --trace "$reference" </dev/null >/dev/null 2>&1
+switch_off=$(tail -n 8 "$reference")
+[ "$(echo "$switch_off" | sed -n 2p)" = "0x378 0x0020" ] || fail "no switch-off in the Exit run"
+ends_switched_off() { [ -s "$1" ] && [ "$(tail -n 8 "$1")" = "$switch_off" ]; }
+
+start_in_pane() {  # command...
+  tmux_ new-session -d -s t -x 80 -y 24 "$@"
+  wait_for "screen_has 'm: tray menu'" 10 || fail "the monitor did not come up"
+}
+
+trace="$work/wire.txt"
+case "$scenario" in
+  keys)
+    tmux_ new-session -d -s t -x 80 -y 24 "env PS1='shell> ' bash --norc --noprofile -i"
+    wait_for "screen_has 'shell>'" 10 || fail "no shell"
+    tmux_ send-keys -t t "$bin --trace $trace" Enter
+    wait_for "screen_has 'm: tray menu'" 10 || fail "the monitor did not come up"
+
+    # 80 x 24 shows the whole module: its frame, all 18 rows, with the tray beside it.
+    wait_for "screen_has 'module on'" 5 || fail "no module state"
+    capture=$(tmux_ capture-pane -p -t t)
+    [[ "$(echo "$capture" | sed -n 1p)" == ┌* ]] || fail "no top edge"
+    [[ "$(echo "$capture" | sed -n 18p)" == └* ]] || fail "the module does not fit 80x24"
+    echo "$capture" | sed -n 1,18p | cut -c1-66 | grep -qv '[│┌└]' && fail "a picture row is cut"
+    echo "$capture" | grep -qF "Lumeroth" || fail "no tray tip"
+
+    # Ctrl-S is not flow control: the ticks go on.
+    tmux_ send-keys -t t C-s
+    before=$(lines "$trace")
+    wait_for "[ \$(lines $trace) -gt $before ]" 5 || fail "Ctrl-S stopped the ticks"
+    tmux_ send-keys -t t C-q
+
+    # Ctrl-Z, then fg: the keys still work at once.
+    tmux_ send-keys -t t C-z
+    wait_for "screen_has 'Stopped'" 5 || fail "Ctrl-Z did not stop the job"
+    tmux_ send-keys -t t "fg" Enter
+    wait_for "screen_has 'm: tray menu'" 5 || fail "fg did not bring the monitor back"
+    tmux_ send-keys -t t m
+    wait_for "screen_has 'Turn Display Off'" 5 || fail "after fg the keys do nothing"
+
+    # Preferences, focus on the refresh box; function keys, Alt and Ctrl/Shift arrows
+    # change nothing, a digit does.
+    tmux_ send-keys -t t Enter
+    wait_for "screen_has '< Apply >'" 5 || fail "no Preferences"
+    tmux_ send-keys -t t Tab Tab Tab Tab
+    wait_for "screen_has '[1000_]'" 5 || fail "the refresh box has no focus"
+    tmux_ send-keys -t t F1 F2 F5 F12 M-x M-1 C-Left C-Right S-Up S-Down Home End
+    sleep 0.5
+    screen_has '[1000_]' || fail "a function or modified key changed the refresh box"
+    screen_has 'Refresh Time (ms)' || fail "a function or modified key closed the dialog"
+    tmux_ send-keys -t t 5
+    wait_for "screen_has '[10005_]'" 5 || fail "a digit did not reach the refresh box"
+    # The dialog is modeless: the tray keys work while it is open.
+    tmux_ send-keys -t t a
+    wait_for "screen_has 'Version 1.0.0'" 5 || fail "a did not open About over Preferences"
+
+    # Closing the terminal (tmux kill-session hangs it up): the module is switched off.
+    tmux_ kill-session -t t
+    wait_for "ends_switched_off $trace" 5 || fail "after a hang-up the trace has no switch-off"
+    ;;
+
+  term)
+    start_in_pane "exec $bin --trace $trace"
+    pid=$(tmux_ display-message -p -t t '#{pane_pid}')
+    kill -TERM "$pid"
+    wait_for "ends_switched_off $trace" 5 || fail "after TERM the trace has no switch-off"
+    ;;
+
+  closed)
+    # Hang-ups ignored (nohup), so only the terminal's end tells the program to stop.
+    start_in_pane "trap '' HUP; exec $bin --trace $trace"
+    tmux_ kill-session -t t
+    wait_for "ends_switched_off $trace" 5 || fail "a closed terminal left the module lit"
+    ;;
+
+  png)
+    # A full disk (a file-size limit stands in) keeps the old picture.
+    echo "the old picture" >"$work/screen.png"
+    set +e
+    (ulimit -f 1 && exec "$bin" --port virtual --ticks 1 --png "$work/screen.png" \
+      </dev/null 2>"$work/err")
+    status=$?
+    set -e
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1"
+    [ "$(cat "$work/screen.png")" = "the old picture" ] || fail "the old picture was touched"
+    grep -qF "lumeroth-console: cannot write $work/screen.png: File too large" "$work/err" ||
+      fail "no clear message: $(cat "$work/err")"
+    [ "$(ls -A "$work" | grep -c screen)" -eq 1 ] || fail "a temporary file was left"
+    ;;
+
+  second)
+    "$bin" --port virtual --ticks 3 --trace "$trace" </dev/null >/dev/null 2>&1 &
+    first=$!
+    wait_for "[ -s $trace ]" 5 || fail "the first instance wrote no trace"
+    set +e
+    "$bin" --port virtual --ticks 1 --trace "$trace" </dev/null 2>"$work/err"
+    status=$?
+    set -e
+    [ "$status" -eq 3 ] || fail "the second instance exited $status, not 3"
+    grep -qF "A previous instance of this application is already running." "$work/err" ||
+      fail "no notice"
+    wait "$first"
+    ends_switched_off "$trace" || fail "the first instance's trace is not whole"
+    [ "$(head -n 1 "$trace")" = "$(head -n 1 "$reference")" ] || fail "the trace lost its start"
+    ;;
+
+  font)
+    for kind in fifo zero; do
+      rm -f "$work/bin/font.dat"
+      if [ $kind = fifo ]; then mkfifo "$work/bin/font.dat"; else ln -s /dev/zero "$work/bin/font.dat"; fi
+      set +e
+      timeout 5 "$bin" --port virtual --ticks 1 </dev/null 2>"$work/err"
+      status=$?
+      set -e
+      [ "$status" -eq 0 ] || fail "$kind font: exit status $status"
+      grep -qF "not a regular file" "$work/err" || fail "$kind font: $(cat "$work/err")"
+    done
+    ;;
+
+  *)
+    fail "no scenario $scenario"
+    ;;
+esac
+echo "ok: $scenario"
