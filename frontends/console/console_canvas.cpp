@@ -12,7 +12,7 @@ std::u32string Decode(std::string_view utf8) {
       ++i;
       continue;
     }
-    char32_t code = extra == 0 ? byte : byte & (0x3F >> extra);
+    char32_t code = extra == 0 ? byte : static_cast<char32_t>(byte & (0x3F >> extra));
     for (int k = 1; k <= extra; ++k) {
       code = code << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
     }
