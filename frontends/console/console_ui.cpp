@@ -417,8 +417,8 @@ void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, Me
   lines.push_back({{"            ", kPlain}, {"[ OK ]", kBoldStyle}});
 
   bool dismissed = false;
-  const Panel panel{lines, static_cast<int>(lines.size()) - 1, "Enter, Space or Esc: OK"};
-  screen_.overlays.push_back([panel] { return panel; });
+  Panel panel{lines, static_cast<int>(lines.size()) - 1, "Enter, Space or Esc: OK"};
+  screen_.overlays.emplace_back([panel]() mutable { return panel; });
   const std::size_t depth = screen_.overlays.size();
   screen_.Render();
   loop_.RunUntil([&] { return dismissed; },
@@ -459,7 +459,7 @@ std::int32_t ConsolePopupMenu::Popup(std::span<const MenuItem> items, std::int32
   };
   std::int32_t chosen = 0;
   bool closed = false;
-  screen_.overlays.push_back(panel);
+  screen_.overlays.emplace_back(panel);
   const std::size_t depth = screen_.overlays.size();
   screen_.Render();
   loop_.RunUntil([&] { return closed; },
