@@ -83,8 +83,9 @@ inline std::string FontFolder() {
   const std::filesystem::path folder =
       std::filesystem::path(testing::TempDir()) / "lumeroth_shell_font";
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / "font.dat") << "@49\r\n00100\r\n01100\r\n00100\r\n00100\r\n00100\r\n"
-                                        "00100\r\n01110\r\n";
+  std::ofstream(folder / "font.dat", std::ios::binary)
+      << "@49\r\n00100\r\n01100\r\n00100\r\n00100\r\n00100\r\n"
+         "00100\r\n01110\r\n";
   return folder.string();
 }
 

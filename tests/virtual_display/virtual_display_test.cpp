@@ -1,9 +1,11 @@
 #include "virtual_display/virtual_display.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -232,25 +234,91 @@ PixelBuffer Sample() {
   return picture;
 }
 
+// An 8-bit RGB PNG read back with zlib alone: its chunks, the inflated rows and every row
+// filter a PNG writer may choose. Fails the test on anything else.
+struct RgbImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+std::uint32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+         std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+void ReadRgbPng(const std::string& bytes, RgbImage& image) {
+  const std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
+  const std::vector<std::uint8_t> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  ASSERT_GE(file.size(), 8u);
+  ASSERT_TRUE(std::equal(signature.begin(), signature.end(), file.begin()));
+  std::vector<std::uint8_t> packed;
+  bool ended = false;
+  for (std::size_t at = 8; !ended;) {
+    ASSERT_LE(at + 12, file.size());
+    const std::uint32_t length = Word(file, at);
+    ASSERT_LE(at + 12 + length, file.size());
+    const std::string type(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    const std::uint8_t* body = file.data() + at + 8;
+    const uLong crc = crc32(0L, file.data() + at + 4, length + 4);
+    ASSERT_EQ(Word(file, at + 8 + length), crc) << type;
+    if (type == "IHDR") {
+      ASSERT_EQ(length, 13u);
+      image.width = Word(file, at + 8);
+      image.height = Word(file, at + 12);
+      ASSERT_EQ(body[8], 8) << "bit depth";
+      ASSERT_EQ(body[9], 2) << "colour type";
+      ASSERT_EQ(body[12], 0) << "interlace";
+    } else if (type == "IDAT") {
+      packed.insert(packed.end(), body, body + length);
+    }
+    ended = type == "IEND";
+    at += 12 + length;
+  }
+  const std::size_t stride = std::size_t{image.width} * 3;
+  std::vector<std::uint8_t> rows((stride + 1) * image.height);
+  uLongf size = static_cast<uLongf>(rows.size());
+  ASSERT_EQ(uncompress(rows.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
+  ASSERT_EQ(size, rows.size());
+  image.rgb.assign(stride * image.height, 0);
+  for (std::size_t y = 0; y < image.height; ++y) {
+    const std::uint8_t filter = rows[y * (stride + 1)];
+    ASSERT_LE(filter, 4) << "row " << y;
+    for (std::size_t i = 0; i < stride; ++i) {
+      const int a = i >= 3 ? image.rgb[y * stride + i - 3] : 0;
+      const int b = y > 0 ? image.rgb[(y - 1) * stride + i] : 0;
+      const int c = i >= 3 && y > 0 ? image.rgb[(y - 1) * stride + i - 3] : 0;
+      int predicted = 0;
+      if (filter == 1) predicted = a;
+      if (filter == 2) predicted = b;
+      if (filter == 3) predicted = (a + b) / 2;
+      if (filter == 4) {
+        const int p = a + b - c;
+        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      image.rgb[y * stride + i] =
+          static_cast<std::uint8_t>(rows[y * (stride + 1) + 1 + i] + predicted);
+    }
+  }
+}
+
 TEST(PngPicture, EncodedAndReadBackDotForDot) {
   const PixelBuffer picture = Sample();
   const std::string bytes = EncodePng(picture, 3);
 
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()), 0)
-      << image.message;
-  image.format = PNG_FORMAT_GRAY;
+  const std::vector<int> litDot = {0x40, 0xF0, 0xD0};
+  const std::vector<int> darkDot = {0, 0, 0};
+  RgbImage image;
+  ASSERT_NO_FATAL_FAILURE(ReadRgbPng(bytes, image));
   ASSERT_EQ(image.width, 384u);
   ASSERT_EQ(image.height, 192u);
-  std::vector<std::uint8_t> gray(PNG_IMAGE_SIZE(image));
-  ASSERT_NE(png_image_finish_read(&image, nullptr, gray.data(), 0, nullptr), 0) << image.message;
-
-  for (int y = 0; y < 192; ++y) {
-    for (int x = 0; x < 384; ++x) {
-      const bool lit = gray[static_cast<std::size_t>(y * 384 + x)] > 64;
-      ASSERT_EQ(lit, picture.Get(x / 3, y / 3)) << x << ", " << y;
+  for (std::size_t y = 0; y < 192; ++y) {
+    for (std::size_t x = 0; x < 384; ++x) {
+      const std::uint8_t* dot = &image.rgb[(y * 384 + x) * 3];
+      const bool lit = picture.Get(static_cast<int>(x / 3), static_cast<int>(y / 3));
+      ASSERT_EQ(std::vector<int>(dot, dot + 3), lit ? litDot : darkDot) << x << ", " << y;
     }
   }
 }

@@ -1,0 +1,22 @@
+# What both mingw-w64 toolchains share; LUMEROTH_MINGW_TRIPLE names the target.
+set(CMAKE_C_COMPILER ${LUMEROTH_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${LUMEROTH_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${LUMEROTH_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${LUMEROTH_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# No libgcc, libstdc++, winpthread or zlib DLLs to ship.
+set(ZLIB_USE_STATIC_LIBS ON)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+
+# The build's own Wine prefix, so tests neither use nor change the user's ~/.wine.
+if(NOT LUMEROTH_WINEPREFIX)
+  set(LUMEROTH_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+endif()
+set(LUMEROTH_WINEPREFIX ${LUMEROTH_WINEPREFIX} CACHE PATH "Wine prefix the tests run in")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  env WINEPREFIX=${LUMEROTH_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine)

@@ -1,0 +1,18 @@
+# lumeroth_version_resource(TARGET VERSION x.y.z [DESCRIPTION text]) gives a Windows
+# executable a VERSIONINFO resource, which WindowsEnvironment reads the version from.
+enable_language(RC)
+function(lumeroth_version_resource target)
+  cmake_parse_arguments(V "" "VERSION;DESCRIPTION" "" ${ARGN})
+  string(REPLACE "." ";" parts ${V_VERSION})
+  list(GET parts 0 LUMEROTH_RC_MAJOR)
+  list(GET parts 1 LUMEROTH_RC_MINOR)
+  list(GET parts 2 LUMEROTH_RC_PATCH)
+  set(LUMEROTH_RC_DESCRIPTION "${V_DESCRIPTION}")
+  if(NOT LUMEROTH_RC_DESCRIPTION)
+    set(LUMEROTH_RC_DESCRIPTION "Lumeroth")
+  endif()
+  set(LUMEROTH_RC_FILENAME ${target}.exe)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/windows-version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()

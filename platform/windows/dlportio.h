@@ -1,0 +1,46 @@
+// Port writes on Windows through the port-I/O driver's library, dlportio.dll, and its entry
+// DlPortWritePortUshort(ULONG port, USHORT value). The library is loaded only from the
+// program's own folder or the system folders, never from the current folder or PATH, so a
+// planted copy elsewhere is not picked up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/port_io.h"
+
+namespace lumeroth::windows_platform {
+
+class DlPortIO : public PortIO {
+ public:
+  static constexpr char kLibraryName[] = "dlportio.dll";
+  static constexpr char kEntryName[] = "DlPortWritePortUshort";
+
+  // `libraryName` is the file looked for; tests name one that is not there.
+  explicit DlPortIO(std::string libraryName = kLibraryName);
+  ~DlPortIO() override;
+  DlPortIO(const DlPortIO&) = delete;
+  DlPortIO& operator=(const DlPortIO&) = delete;
+
+  // Looks the library and its entry up when a write is made and keeps them once found. While
+  // either cannot be found, raises a Failure with the system's error number and its text
+  // (126, "The specified module could not be found." for a missing library); a driver built
+  // for the other word size is named as such.
+  void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+
+  // True once the library and its entry have been found.
+  bool Loaded() const { return entry_ != nullptr; }
+
+ private:
+  using Entry = void(__stdcall*)(unsigned long port, unsigned short value);
+
+  std::string libraryName_;
+  void* library_ = nullptr;  // HMODULE
+  Entry entry_ = nullptr;
+};
+
+// The system's text for an error number, without the trailing line break ("Error 1234" when
+// the system has none).
+std::string SystemErrorText(std::uint32_t error);
+
+}  // namespace lumeroth::windows_platform

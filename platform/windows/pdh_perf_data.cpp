@@ -1,0 +1,118 @@
+#include "platform/windows/pdh_perf_data.h"
+
+#include <pdh.h>
+#include <pdhmsg.h>
+#include <windows.h>
+
+#include <string>
+
+namespace lumeroth::windows_platform {
+namespace {
+
+// A handle of the table: element n - 1, when it is in range and still open.
+void* Lookup(const std::vector<void*>& table, std::int32_t handle) {
+  if (handle < 1 || static_cast<std::size_t>(handle) > table.size()) return nullptr;
+  return table[static_cast<std::size_t>(handle) - 1];
+}
+
+std::int32_t Remember(std::vector<void*>& table, void* pointer) {
+  table.push_back(pointer);
+  return static_cast<std::int32_t>(table.size());
+}
+
+void Forget(std::vector<void*>& table, std::int32_t handle) {
+  table[static_cast<std::size_t>(handle) - 1] = nullptr;
+}
+
+}  // namespace
+
+PdhPerfData::PdhPerfData() {
+  // PdhAddEnglishCounterA came with Windows Vista; older systems only know localised paths.
+  if (HMODULE pdh = GetModuleHandleA("pdh.dll")) {
+    addEnglish_ = reinterpret_cast<AddCounter>(
+        reinterpret_cast<void*>(GetProcAddress(pdh, "PdhAddEnglishCounterA")));
+  }
+}
+
+PdhPerfData::~PdhPerfData() {
+  // Closing a query releases its counters too.
+  for (void* query : queries_) {
+    if (query != nullptr) ::PdhCloseQuery(query);
+  }
+}
+
+void* PdhPerfData::Query(std::int32_t hQuery) const {
+  return Lookup(queries_, hQuery);
+}
+void* PdhPerfData::Counter(std::int32_t hCounter) const {
+  return Lookup(counters_, hCounter);
+}
+
+std::int32_t PdhPerfData::PdhVbOpenQuery(std::int32_t& hQuery) {
+  PDH_HQUERY query = nullptr;
+  const PDH_STATUS status = PdhOpenQueryA(nullptr, 0, &query);
+  if (status == ERROR_SUCCESS) hQuery = Remember(queries_, query);
+  return static_cast<std::int32_t>(status);
+}
+
+std::int32_t PdhPerfData::PdhVbAddCounter(std::int32_t hQuery, std::string_view sCounterPath,
+                                          std::int32_t& hCounter) {
+  void* query = Query(hQuery);
+  if (query == nullptr) return pdh_status::kInvalidHandle;
+  const std::string path(sCounterPath);
+  PDH_HCOUNTER counter = nullptr;
+  const PDH_STATUS status = addEnglish_ != nullptr
+                                ? addEnglish_(query, path.c_str(), 0, &counter)
+                                : PdhAddCounterA(query, path.c_str(), 0, &counter);
+  if (status == ERROR_SUCCESS) {
+    hCounter = Remember(counters_, counter);
+    counterQueries_.push_back(hQuery);
+  }
+  return static_cast<std::int32_t>(status);
+}
+
+std::int32_t PdhPerfData::PdhCollectQueryData(std::int32_t hQuery) {
+  void* query = Query(hQuery);
+  if (query == nullptr) return pdh_status::kInvalidHandle;
+  return static_cast<std::int32_t>(::PdhCollectQueryData(query));
+}
+
+double PdhPerfData::PdhVbGetDoubleCounterValue(std::int32_t hCounter, std::int32_t& status) {
+  void* counter = Counter(hCounter);
+  if (counter == nullptr) {
+    status = pdh_status::kInvalidHandle;
+    return 0.0;
+  }
+  PDH_FMT_COUNTERVALUE value;
+  value.CStatus = 0;
+  value.doubleValue = 0.0;
+  const PDH_STATUS result = PdhGetFormattedCounterValue(counter, PDH_FMT_DOUBLE, nullptr, &value);
+  if (result != ERROR_SUCCESS) {
+    status = static_cast<std::int32_t>(result);
+    return 0.0;
+  }
+  status = static_cast<std::int32_t>(value.CStatus);
+  return value.doubleValue;
+}
+
+std::int32_t PdhPerfData::PdhRemoveCounter(std::int32_t hCounter) {
+  void* counter = Counter(hCounter);
+  if (counter == nullptr) return pdh_status::kInvalidHandle;
+  const PDH_STATUS status = ::PdhRemoveCounter(counter);
+  Forget(counters_, hCounter);
+  return static_cast<std::int32_t>(status);
+}
+
+std::int32_t PdhPerfData::PdhCloseQuery(std::int32_t hQuery) {
+  void* query = Query(hQuery);
+  if (query == nullptr) return pdh_status::kInvalidHandle;
+  const PDH_STATUS status = ::PdhCloseQuery(query);
+  Forget(queries_, hQuery);
+  // The query took its counters with it.
+  for (std::size_t i = 0; i < counters_.size(); ++i) {
+    if (counterQueries_[i] == hQuery) counters_[i] = nullptr;
+  }
+  return static_cast<std::int32_t>(status);
+}
+
+}  // namespace lumeroth::windows_platform

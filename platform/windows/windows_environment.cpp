@@ -1,0 +1,58 @@
+#include "platform/windows/windows_environment.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace lumeroth::windows_platform {
+
+WindowsEnvironment::WindowsEnvironment()
+    : version_(ReadVersionResource(ExecutablePath()).value_or(ProgramVersion{})) {}
+
+WindowsEnvironment::WindowsEnvironment(ProgramVersion version) : version_(version) {}
+
+std::string WindowsEnvironment::AppPath() const {
+  return FolderOf(ExecutablePath());
+}
+
+std::string ExecutablePath() {
+  // GetModuleFileNameA cuts a long path to the buffer and says so only by filling it.
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return std::string(buffer.data(), length);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::optional<ProgramVersion> ReadVersionResource(const std::string& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return std::nullopt;
+  std::vector<char> data(size);
+  if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return std::nullopt;
+  void* block = nullptr;
+  UINT blockSize = 0;
+  char root[] = "\\";
+  if (!VerQueryValueA(data.data(), root, &block, &blockSize) ||
+      blockSize < sizeof(VS_FIXEDFILEINFO)) {
+    return std::nullopt;
+  }
+  const auto* info = static_cast<const VS_FIXEDFILEINFO*>(block);
+  if (info->dwSignature != 0xFEEF04BD) return std::nullopt;
+  ProgramVersion version;
+  version.major = static_cast<std::int32_t>(HIWORD(info->dwFileVersionMS));
+  version.minor = static_cast<std::int32_t>(LOWORD(info->dwFileVersionMS));
+  version.revision = static_cast<std::int32_t>(HIWORD(info->dwFileVersionLS));
+  return version;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return ".";
+  return path.substr(0, separator);
+}
+
+}  // namespace lumeroth::windows_platform

@@ -1,0 +1,36 @@
+#include "platform/windows/windows_shell_open.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include <string>
+
+namespace lumeroth::windows_platform {
+namespace {
+
+// Our text is UTF-8; the shell's A entry reads the ANSI code page. Text that is not UTF-8
+// goes as it is.
+std::string ToAnsi(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int wide =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (wide <= 0) return std::string(text);
+  std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, utf16.data(), wide);
+  const int ansi = WideCharToMultiByte(CP_ACP, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (ansi <= 0) return std::string(text);
+  std::string result(static_cast<std::size_t>(ansi), '\0');
+  WideCharToMultiByte(CP_ACP, 0, utf16.data(), wide, result.data(), ansi, nullptr, nullptr);
+  return result;
+}
+
+}  // namespace
+
+bool WindowsShellOpen::OpenDocument(std::string_view address) {
+  const std::string file = ToAnsi(address);
+  HINSTANCE result = ShellExecuteA(nullptr, nullptr, file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+}  // namespace lumeroth::windows_platform

@@ -1,0 +1,128 @@
+#include "platform/windows/dlportio.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/windows/windows_environment.h"
+
+namespace lumeroth::windows_platform {
+namespace {
+
+// The recording driver (tests/platform/windows/driver) lies beside this program as
+// dlportio.dll and writes its calls where LUMEROTH_DLPORTIO_RECORD says.
+class RecordingDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    record_ = std::filesystem::path(::testing::TempDir()) /
+              (std::string("lumeroth_dlportio_") + test->name() + ".txt");
+    std::filesystem::remove(record_);
+    SetEnvironmentVariableA("LUMEROTH_DLPORTIO_RECORD", record_.string().c_str());
+  }
+  void TearDown() override {
+    SetEnvironmentVariableA("LUMEROTH_DLPORTIO_RECORD", nullptr);
+    std::filesystem::remove(record_);
+  }
+  std::string Recorded() const {
+    std::ifstream in(record_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::filesystem::path record_;
+};
+
+Failure WriteFailure(DlPortIO& port) {
+  try {
+    port.DlPortWritePortUshort(0x37A, 0x05);
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  ADD_FAILURE() << "the write did not fail";
+  return Failure(0, "");
+}
+
+TEST_F(RecordingDriver, EachWriteReachesTheDriverInOrderThroughItsOneEntry) {
+  {
+    DlPortIO port;
+    EXPECT_FALSE(port.Loaded()) << "looked up when a write is made, not before";
+    port.DlPortWritePortUshort(0x37A, 0x0D);
+    EXPECT_TRUE(port.Loaded());
+    port.DlPortWritePortUshort(0x378, 0x5F);
+    port.DlPortWritePortUshort(0x37A, 0x09);
+    port.DlPortWritePortUshort(0x7FFFFFFF, 0xFFFF);  // the whole range of both arguments
+  }
+  EXPECT_EQ(Recorded(), "0x37A 0x000D\n0x378 0x005F\n0x37A 0x0009\n0x7FFFFFFF 0xFFFF\n");
+}
+
+TEST_F(RecordingDriver, ANewPortLayerLoadsTheDriverAgain) {
+  // The first layer released the library when it ended; the next one finds it afresh.
+  { DlPortIO(DlPortIO::kLibraryName).DlPortWritePortUshort(0x378, 1); }
+  { DlPortIO(DlPortIO::kLibraryName).DlPortWritePortUshort(0x378, 2); }
+  EXPECT_EQ(Recorded(), "0x378 0x0001\n0x378 0x0002\n");
+}
+
+TEST(DlPortIO, AMissingLibraryFailsEveryWriteWithTheSystemsError) {
+  DlPortIO port("lumeroth_no_such_driver.dll");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const Failure failure = WriteFailure(port);
+    EXPECT_EQ(failure.Number(), ERROR_MOD_NOT_FOUND);  // 126
+    EXPECT_EQ(failure.Description(), SystemErrorText(ERROR_MOD_NOT_FOUND));
+    EXPECT_FALSE(failure.Description().empty());
+    EXPECT_FALSE(port.Loaded());
+  }
+}
+
+TEST(DlPortIO, ALibraryWithoutTheEntryFailsWithTheSystemsError) {
+  DlPortIO port("kernel32.dll");
+  const Failure failure = WriteFailure(port);
+  EXPECT_EQ(failure.Number(), ERROR_PROC_NOT_FOUND);  // 127
+  EXPECT_EQ(failure.Description(), SystemErrorText(ERROR_PROC_NOT_FOUND));
+  EXPECT_FALSE(port.Loaded());
+}
+
+TEST(DlPortIO, ADriverForTheOtherWordSizeIsNamedAsSuch) {
+  DlPortIO port("dlportio_other_word_size.dll");
+  const Failure failure = WriteFailure(port);
+  EXPECT_EQ(failure.Number(), ERROR_BAD_EXE_FORMAT);  // 193
+  const std::string expected = sizeof(void*) == 8
+                                   ? "this 64-bit program needs the 64-bit port-I/O driver"
+                                   : "dlportio_other_word_size.dll is not a 32-bit library";
+  EXPECT_NE(failure.Description().find(expected), std::string::npos) << failure.Description();
+}
+
+TEST(DlPortIO, TheCurrentFolderIsNotSearched) {
+  // A driver in the folder the user stands in is not ours to load.
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / "lumeroth_planted_driver";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path beside = std::filesystem::path(ExecutablePath()).parent_path();
+  std::filesystem::copy_file(beside / "dlportio.dll", folder / "planted_dlportio.dll",
+                             std::filesystem::copy_options::overwrite_existing);
+  char previous[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.string().c_str()));
+  DlPortIO port("planted_dlportio.dll");
+  const Failure failure = WriteFailure(port);
+  SetCurrentDirectoryA(previous);
+  EXPECT_EQ(failure.Number(), ERROR_MOD_NOT_FOUND);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(SystemErrorText, TheSystemsTextWithoutTheLineBreakOrANumberedFallback) {
+  const std::string text = SystemErrorText(ERROR_FILE_NOT_FOUND);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_NE(text.back(), '\r');
+  EXPECT_EQ(SystemErrorText(0x3FFFFFFF), "Error 1073741823");
+}
+
+}  // namespace
+}  // namespace lumeroth::windows_platform
