@@ -1,8 +1,10 @@
 #include "platform/windows/pdh_perf_data.h"
 
+// windows.h first: the other system headers build on it.
+#include <windows.h>
+
 #include <pdh.h>
 #include <pdhmsg.h>
-#include <windows.h>
 
 #include <string>
 

@@ -1,7 +1,9 @@
 #include "platform/windows/windows_shell_open.h"
 
-#include <shellapi.h>
+// windows.h first: the other system headers build on it.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <string>
 
