@@ -21,7 +21,7 @@ endif()
 # one that is already running is used as it is.
 add_test(NAME Wine.StartServer COMMAND sh -c
   "{ ${LUMEROTH_WINESERVER} -p || true; } </dev/null >/dev/null 2>&1 && ${LUMEROTH_WINE} cmd /c exit 0 </dev/null >/dev/null 2>&1")
-add_test(NAME Wine.StopServer COMMAND ${LUMEROTH_WINESERVER} -k)
+add_test(NAME Wine.StopServer COMMAND sh -c "${LUMEROTH_WINESERVER} -k || true")
 set_tests_properties(Wine.StartServer Wine.StopServer PROPERTIES
   ENVIRONMENT "${LUMEROTH_WINE_ENV}")
 set_tests_properties(Wine.StartServer PROPERTIES FIXTURES_SETUP wine)

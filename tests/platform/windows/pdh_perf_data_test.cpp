@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/vfd_text.h"
+#include "monitor/system_info.h"
+#include "tests/monitor/monitor_rig.h"
 
 namespace lumeroth::windows_platform {
 namespace {
@@ -84,6 +90,52 @@ TEST(PdhPerfData, HandlesNotGivenOutOrReleasedAreRefused) {
   EXPECT_EQ(pdh.PdhRemoveCounter(counter), pdh_status::kInvalidHandle);
   EXPECT_EQ(pdh.PdhVbGetDoubleCounterValue(counter, status), 0.0);
   EXPECT_EQ(status, pdh_status::kInvalidHandle);
+}
+
+// Columns left..right of rows top..bottom, each row as '#' and '.'.
+std::vector<std::string> Patch(const PixelBuffer& picture, int left, int right, int top,
+                               int bottom) {
+  std::vector<std::string> rows;
+  for (const std::string& row : test::Band(picture, top, bottom)) {
+    rows.push_back(
+        row.substr(static_cast<std::size_t>(left), static_cast<std::size_t>(right - left + 1)));
+  }
+  return rows;
+}
+
+TEST(PdhPerfData, TheMonitorRunsOnThisSystemsCountersWhicheverCanBeAdded) {
+  // Whether this system has the processor-0 counter (Wine has not): a failed add leaves the
+  // handle at 0, which reads 0, and the monitor shows that.
+  bool cpuAdded = false;
+  {
+    PdhPerfData probe;
+    std::int32_t query = 0;
+    std::int32_t counter = 0;
+    probe.PdhVbOpenQuery(query);
+    cpuAdded = probe.PdhVbAddCounter(query, kCPUCounterPath, counter) == pdh_status::kSuccess;
+  }
+
+  PdhPerfData pdh;
+  test::BareMonitor monitor(pdh);
+  LoadFont(LUMEROTH_FONT_PATH, monitor.info.FontTable, 5, 7);
+  monitor.info.OpenCounters();
+  for (int tick = 0; tick < 3; ++tick) monitor.info.RefreshScreen();
+  monitor.info.CloseCounters();
+
+  const PixelBuffer& screen = monitor.vfd.DisplayBuffer;
+  const PixelBuffer labels =
+      test::TextsAt(monitor.info.FontTable, {{"CPU: ", 28, 48}, {"Mem: ", 24, 56}});
+  EXPECT_EQ(Patch(screen, 24, 52, 48, 63), Patch(labels, 24, 52, 48, 63));
+  for (const std::int32_t sample : monitor.info.CPUHistory) {
+    EXPECT_GE(sample, 0);
+    EXPECT_LE(sample, 100);
+  }
+  if (!cpuAdded) {
+    const PixelBuffer zero = test::TextsAt(monitor.info.FontTable, {{"0.00%", 68, 48}});
+    EXPECT_EQ(Patch(screen, 53, 127, 48, 54), Patch(zero, 53, 127, 48, 54));
+    EXPECT_EQ(monitor.info.CPUHistory.back(), 0);
+  }
+  EXPECT_TRUE(monitor.boxes.boxes.empty());
 }
 
 }  // namespace
