@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -141,7 +142,8 @@ double BusyPercent(const CpuTimes& earlier, const CpuTimes& later) {
     if (kBusyField[i]) busy += delta;
   }
   if (total <= 0.0) return 0.0;
-  return 100.0 * busy / total;
+  // busy <= total, but with counts past 2^53 the product can round just above 100.
+  return std::min(100.0, 100.0 * busy / total);
 }
 
 std::optional<std::uint64_t> ParseMemAvailableBytes(std::string_view meminfoText) {

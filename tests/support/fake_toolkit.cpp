@@ -127,6 +127,11 @@ void FakeDialog::Type(std::string_view control, std::string_view characters) {
   }
 }
 
+std::int16_t FakeDialog::Filter(std::string_view control, std::int16_t keyAscii) {
+  if (open && events_) events_->KeyPress(control, keyAscii);
+  return keyAscii;
+}
+
 void FakeDialog::Paste(std::string_view control, std::string_view text) {
   if (!open) return;
   Focus(control);

@@ -115,6 +115,9 @@ class FakeDialog {
   // What the user does. Each does nothing once the dialog is closed.
   // Types each character into the text box, through the key filter; '\b' is backspace.
   void Type(std::string_view control, std::string_view characters);
+  // What the key filter makes of one key code as a toolkit passes it (any 16-bit code, not
+  // only a character); the text box is left as it is.
+  std::int16_t Filter(std::string_view control, std::int16_t keyAscii);
   // Selects all of the text box and pastes `text` over it; the key filter is not involved.
   void Paste(std::string_view control, std::string_view text);
   // Moves the focus there: the control that had it loses it first.

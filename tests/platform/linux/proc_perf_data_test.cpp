@@ -93,6 +93,13 @@ TEST(ProcStat, BusyShareBetweenTwoSamples) {
   }
 }
 
+// Tick counts too large for a double to hold exactly must not round the share past 100.
+TEST(ProcStat, BusyShareOfHugeCountsStaysWithinAHundred) {
+  const CpuTimes zero = Times(0, 0, 0, 0);
+  EXPECT_EQ(BusyPercent(zero, Times(6666666666666667, 0, 0, 0)), 100.0);
+  EXPECT_LE(BusyPercent(zero, Times(6666666666666667, 3, 0, 1)), 100.0);
+}
+
 TEST(ProcMeminfo, MemAvailableInBytes) {
   EXPECT_EQ(ParseMemAvailableBytes(kMeminfo), 292969ull * 1024);
   EXPECT_EQ(ParseMemAvailableBytes("MemAvailable: 17179869184 kB\n"), 17179869184ull * 1024);

@@ -1,0 +1,101 @@
+// Feeds the virtual display arbitrary port writes, then what the driver sends at start-up and
+// one whole frame. The garbage may raise any number of protocol flags; what it may not do is
+// crash, go wrong in the sanitizers' eyes, or leave the module unable to show the frame that
+// a clean start-up and update send afterwards. A stream made only by the driver must decode
+// without a single flag.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "display/noritake_vfd.h"
+#include "fuzz/fuzz_check.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_message_boxes.h"
+#include "virtual_display/virtual_display.h"
+
+namespace {
+
+constexpr std::int32_t kBase = 888;
+
+void CheckState(const lumeroth::VirtualDisplay& display) {
+  FUZZ_CHECK(display.Brightness() >= 0 && display.Brightness() <= 15);
+  FUZZ_CHECK(display.XPosition() >= -1 && display.XPosition() <= 255);
+  FUZZ_CHECK(display.YPosition() >= -1 && display.YPosition() <= 255);
+  FUZZ_CHECK(display.Violations().size() <= lumeroth::VirtualDisplay::kKeptViolations);
+  FUZZ_CHECK(display.Violations().size() <= display.ViolationCount());
+}
+
+// Mostly the two registers, now and then any port at all.
+std::int32_t PickPort(FuzzedDataProvider& input) {
+  switch (input.ConsumeIntegralInRange(0, 7)) {
+    case 0:
+      return input.ConsumeIntegral<std::int32_t>();
+    case 1:
+      return kBase + 1;
+    case 2:
+    case 3:
+    case 4:
+      return kBase;
+    default:
+      return kBase + 2;
+  }
+}
+
+std::uint16_t PickValue(FuzzedDataProvider& input) {
+  return input.ConsumeBool() ? input.ConsumeIntegral<std::uint16_t>()
+                             : input.ConsumeIntegral<std::uint8_t>();
+}
+
+void FillFrame(FuzzedDataProvider& input, lumeroth::PixelBuffer& frame) {
+  for (int y = 0; y < lumeroth::PixelBuffer::kHeight; ++y) {
+    const auto row = input.ConsumeIntegral<std::uint64_t>();
+    const auto rest = input.ConsumeIntegral<std::uint64_t>();
+    for (int x = 0; x < lumeroth::PixelBuffer::kWidth; ++x) {
+      const std::uint64_t bits = x < 64 ? row : rest;
+      frame.Set(x, y, ((bits >> (x % 64)) & 1U) != 0);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  lumeroth::VirtualDisplay display(kBase);
+  display.KeepBytes(input.ConsumeBool());
+
+  const bool garbage = input.ConsumeBool();
+  if (garbage) {
+    const auto writes = input.ConsumeIntegralInRange<std::size_t>(0, 4096);
+    for (std::size_t i = 0; i < writes && input.remaining_bytes() > 0; ++i) {
+      const std::int32_t port = PickPort(input);
+      display.DlPortWritePortUshort(port, PickValue(input));
+    }
+    CheckState(display);
+  }
+
+  lumeroth::fake::RecordingMessageBoxes boxes;
+  lumeroth::fake::FakeClock clock;
+  lumeroth::modNoritakeVFD vfd(display, boxes, clock);
+  vfd.lPortAddress = kBase;
+  const auto level = input.ConsumeIntegralInRange<std::int16_t>(0, 15);
+  FillFrame(input, vfd.DisplayBuffer);
+
+  const std::size_t flagsBefore = display.ViolationCount();
+  vfd.InitializeDisplay();
+  vfd.SetBrightness(level);
+  vfd.UpdateDisplay();
+  CheckState(display);
+  FUZZ_CHECK(boxes.boxes.empty());
+  FUZZ_CHECK(display.On());
+  FUZZ_CHECK(display.Brightness() == level);
+  FUZZ_CHECK(display.Picture() == vfd.DisplayBuffer);
+  if (!garbage) FUZZ_CHECK(display.ViolationCount() == flagsBefore);
+
+  // Whatever came before, the switch-off is understood.
+  vfd.TurnDisplayOff();
+  FUZZ_CHECK(!display.On());
+  return 0;
+}
