@@ -1,5 +1,5 @@
 // Counts heap allocations made through operator new, so a test can assert that a frame or a
-// tick allocates nothing.
+// tick allocates nothing, and the bytes they hold, so a long run can show that it does not grow.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,8 @@
 namespace lumeroth::test {
 
 std::size_t AllocationCount();
+// Bytes allocated through operator new and not yet deleted.
+std::size_t LiveBytes();
 
 // Allocations made between construction and Count().
 class AllocationScope {
