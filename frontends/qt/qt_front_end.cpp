@@ -1,0 +1,82 @@
+#include "frontends/qt/qt_front_end.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+#include "virtual_display/virtual_display.h"
+
+namespace lumeroth::qt {
+
+void WatchedPort::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
+  port_.DlPortWritePortUshort(port, value);
+  if (*pending_ || !changed_) return;
+  *pending_ = true;
+  QTimer::singleShot(0, [pending = pending_, changed = changed_] {
+    *pending = false;
+    changed();
+  });
+}
+
+QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
+    : timer([this] {
+        app.main.tmrOneSecond_Timer();
+        if (afterTick_) afterTick_();
+      }),
+      notifyIcon(
+          iconHandles, [this](std::uint16_t event) { app.main.TrayCallback(event); },
+          platform.trayAvailable),
+      dialogs(platform.dpi),
+      window(platform.dpi),
+      port(platform.port,
+           [this] {
+             if (displayWindow) displayWindow->Refresh();
+           }),
+      app({port, boxes, platform.clock, platform.perf, timer, notifyIcon, popupMenu, dialogs,
+           iconHandles, platform.instance, platform.environment, platform.shellOpen, window}),
+      display_(platform.display),
+      trayAvailable_(platform.trayAvailable) {
+  const TrayClicks clicks{[this](std::uint16_t event) { app.main.TrayCallback(event); },
+                          [this] { app.main.mnuExit_Click(); }};
+  if (display_ != nullptr) {
+    displayWindow = std::make_unique<VirtualDisplayWindow>(*display_, clicks);
+  } else if (!trayAvailable_) {
+    trayStandIn = std::make_unique<TrayStandIn>(clicks);
+  }
+  notifyIcon.OnChange([this] { TrayChanged(); });
+}
+
+QtFrontEnd::~QtFrontEnd() {
+  if (!app.main.Destroyed()) app.main.Unload();
+}
+
+void QtFrontEnd::TrayChanged() {
+  if (displayWindow) displayWindow->TrayChanged(notifyIcon.State());
+  if (trayStandIn) trayStandIn->TrayChanged(notifyIcon.State());
+}
+
+void QtFrontEnd::Stop() {
+  app.main.mnuExit_Click();
+}
+
+void QtFrontEnd::Run() {
+  if (!trayAvailable_) {
+    std::fputs(display_ != nullptr
+                   ? "lumeroth: no system tray on this desktop; right click the virtual "
+                     "display's window for the tray menu, double click it for About\n"
+                   : "lumeroth: no system tray on this desktop; a small window stands in for "
+                     "the tray icon\n",
+               stderr);
+  }
+  if (displayWindow) displayWindow->show();
+  if (trayStandIn) trayStandIn->show();
+  app.main.Form_Load();
+  // A window destroyed during start-up (the second-instance notice) leaves no loop to run.
+  if (!app.main.Destroyed()) QApplication::exec();
+  // The loop also ends when the session manager quits the program: close it as Exit does.
+  if (!app.main.Destroyed()) app.main.Unload();
+  if (displayWindow) displayWindow->hide();
+  if (trayStandIn) trayStandIn->hide();
+}
+
+}  // namespace lumeroth::qt

@@ -1,0 +1,84 @@
+// The desktop front end wired together: its Qt bindings of the shell's seams, the
+// application, the virtual display's window and, where the desktop has no notification area,
+// a window that stands in for the tray icon.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "frontends/qt/display_window.h"
+#include "frontends/qt/qt_dialogs.h"
+#include "frontends/qt/qt_toolkit.h"
+#include "platform/port_io.h"
+#include "shell/application.h"
+
+namespace lumeroth {
+class VirtualDisplay;
+}
+
+namespace lumeroth::qt {
+
+struct QtPlatform {
+  PortIO& port;
+  const VirtualDisplay* display;  // shown in a window when the port is the virtual display
+  Clock& clock;
+  PerfData& perf;
+  InstanceCheck& instance;
+  Environment& environment;
+  ShellOpen& shellOpen;
+  bool trayAvailable = true;
+  std::int32_t dpi = 96;
+};
+
+// Every port write passes through here, so the window redraws once the module has taken a
+// frame or a command: after the handler that wrote returns to the event loop.
+class WatchedPort : public PortIO {
+ public:
+  WatchedPort(PortIO& port, std::function<void()> changed)
+      : port_(port), changed_(std::move(changed)) {}
+  void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+
+ private:
+  PortIO& port_;
+  std::function<void()> changed_;
+  std::shared_ptr<bool> pending_ = std::make_shared<bool>(false);
+};
+
+class QtFrontEnd {
+ public:
+  explicit QtFrontEnd(const QtPlatform& platform);
+  ~QtFrontEnd();
+
+  // Loads the main window (start-up, or the second-instance notice), shows what the desktop
+  // needs shown, then dispatches events until the main window is destroyed: by Exit, a
+  // window's close box, Stop(), or the session ending (which runs the shutdown too).
+  void Run();
+  // Closes the program as Exit does; for the termination signals.
+  void Stop();
+  // Runs `onTick` after every tick, once the main window has handled it.
+  void AfterTick(std::function<void()> onTick) { afterTick_ = std::move(onTick); }
+
+  QtMessageBoxes boxes;
+  QtIconHandles iconHandles;
+  QtTimer timer;
+  QtNotifyIcon notifyIcon;
+  QtPopupMenu popupMenu;
+  QtDialogToolkit dialogs;
+  QtMainWindow window;
+  WatchedPort port;
+  Application app;
+  // Shown while the program runs: the module's picture when it is virtual; otherwise, with
+  // no tray, the stand-in for the icon.
+  std::unique_ptr<VirtualDisplayWindow> displayWindow;
+  std::unique_ptr<TrayStandIn> trayStandIn;
+
+ private:
+  void TrayChanged();
+
+  const VirtualDisplay* display_;
+  bool trayAvailable_;
+  std::function<void()> afterTick_;
+};
+
+}  // namespace lumeroth::qt

@@ -1,0 +1,184 @@
+#include "frontends/qt/qt_toolkit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFont>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QUrl>
+#include <algorithm>
+#include <vector>
+
+namespace lumeroth::qt {
+namespace {
+
+std::uint32_t Word(const NotifyRecord& record, std::size_t at) {
+  return static_cast<std::uint32_t>(record[at]) | static_cast<std::uint32_t>(record[at + 1]) << 8 |
+         static_cast<std::uint32_t>(record[at + 2]) << 16 |
+         static_cast<std::uint32_t>(record[at + 3]) << 24;
+}
+
+QString FromText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+template <int Size>
+QImage ToImage(const IconBitmap<Size>& bitmap) {
+  QImage image(Size, Size, QImage::Format_ARGB32);
+  for (int y = 0; y < Size; ++y) {
+    for (int x = 0; x < Size; ++x) {
+      const std::uint8_t colour = bitmap.At(x, y);
+      image.setPixel(x, y,
+                     colour < kIconPalette.size() ? 0xFF000000u | kIconPalette[colour] : 0u);
+    }
+  }
+  return image;
+}
+
+template QImage ToImage<16>(const IconBitmap<16>&);
+template QImage ToImage<32>(const IconBitmap<32>&);
+
+QIcon ToIcon(const IconImage& image) {
+  QIcon icon;
+  icon.addPixmap(QPixmap::fromImage(ToImage(image.small)));
+  icon.addPixmap(QPixmap::fromImage(ToImage(image.large)));
+  return icon;
+}
+
+std::int32_t ScreenDpiX() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 96;
+  return std::max(1, static_cast<std::int32_t>(screen->logicalDotsPerInchX() + 0.5));
+}
+
+QtTimer::QtTimer(std::function<void()> onTick) {
+  timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer_, &QTimer::timeout, std::move(onTick));
+  timer_.start(interval_);
+}
+
+void QtTimer::SetInterval(std::int32_t milliseconds) {
+  interval_ = std::clamp(milliseconds, 1, MaximumInterval());
+  timer_.start(interval_);  // the new period counts from now
+}
+
+void QtMainWindow::Destroy() {
+  destroyed_ = true;
+  QCoreApplication::exit(0);
+}
+
+std::int32_t QtIconHandles::CreateIcon(const IconImage& image) {
+  const std::int32_t handle = next_++;
+  icons_.emplace(handle, ToIcon(image));
+  return handle;
+}
+
+const QIcon* QtIconHandles::Find(std::int32_t handle) const {
+  const auto found = icons_.find(handle);
+  return found == icons_.end() ? nullptr : &found->second;
+}
+
+QtNotifyIcon::QtNotifyIcon(const QtIconHandles& handles,
+                           std::function<void(std::uint16_t)> callback, bool trayAvailable)
+    : handles_(handles), callback_(std::move(callback)), trayAvailable_(trayAvailable) {}
+
+QtNotifyIcon::~QtNotifyIcon() = default;
+
+std::int32_t QtNotifyIcon::Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyRecord& record) {
+  const std::uint32_t flags = Word(record, 12);
+  switch (dwMessage) {
+    case notify_message::kAdd:
+      if (added_ || Word(record, 0) != kNotifyRecordSize) return 0;
+      added_ = true;
+      hWnd_ = Word(record, 4);
+      uID_ = Word(record, 8);
+      break;
+    case notify_message::kModify:
+      if (!added_ || Word(record, 4) != hWnd_ || Word(record, 8) != uID_) return 0;
+      break;
+    case notify_message::kDelete:
+      if (!added_ || Word(record, 4) != hWnd_ || Word(record, 8) != uID_) return 0;
+      added_ = false;
+      state_.shown = false;
+      // This may run inside the icon's own activation signal (Exit from its menu), so the
+      // icon is hidden now and freed once the signal has returned.
+      if (icon_) {
+        icon_->hide();
+        icon_.release()->deleteLater();
+      }
+      if (changed_) changed_();
+      return 1;
+    default:
+      return 0;
+  }
+  state_.shown = true;
+  if (flags & notify_flag::kIcon) {
+    const QIcon* icon = handles_.Find(static_cast<std::int32_t>(Word(record, 20)));
+    state_.icon = icon != nullptr ? *icon : QIcon();
+  }
+  if (flags & notify_flag::kTip) {
+    std::string tip;
+    for (std::size_t i = 24; i < kNotifyRecordSize && record[i] != 0; ++i) {
+      tip += static_cast<char>(record[i]);
+    }
+    state_.tip = tip;
+  }
+  if (trayAvailable_) {
+    if (!icon_) {
+      icon_ = std::make_unique<QSystemTrayIcon>();
+      QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
+                       [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::DoubleClick) callback_(515);
+                         if (reason == QSystemTrayIcon::Context) callback_(517);
+                       });
+    }
+    icon_->setIcon(state_.icon);
+    icon_->setToolTip(FromText(state_.tip));
+    icon_->show();
+  }
+  if (changed_) changed_();
+  return 1;
+}
+
+std::int32_t QtPopupMenu::Popup(std::span<const MenuItem> items, std::int32_t defaultId) {
+  QMenu menu;
+  std::vector<std::pair<QAction*, std::int32_t>> actions;
+  for (const MenuItem& item : items) {
+    if (item.separator) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(FromText(item.caption));
+    action->setEnabled(item.enabled);
+    if (item.id == defaultId) menu.setDefaultAction(action);  // drawn bold
+    actions.emplace_back(action, item.id);
+  }
+  // A menu opened from the tray is dismissed by a click anywhere else, like any popup.
+  const QAction* chosen = menu.exec(QCursor::pos());
+  for (const auto& [action, id] : actions) {
+    if (action == chosen) return id;
+  }
+  return 0;
+}
+
+void QtMessageBoxes::Show(std::string_view text, std::string_view title, MessageButtons,
+                          MessageIcon icon) {
+  const QMessageBox::Icon symbol = icon == MessageIcon::kError         ? QMessageBox::Critical
+                                   : icon == MessageIcon::kExclamation ? QMessageBox::Warning
+                                   : icon == MessageIcon::kInformation ? QMessageBox::Information
+                                                                       : QMessageBox::NoIcon;
+  QMessageBox box(symbol, FromText(title), FromText(text), QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+bool QtShellOpen::OpenDocument(std::string_view address) {
+  return QDesktopServices::openUrl(QUrl(FromText(address)));
+}
+
+}  // namespace lumeroth::qt

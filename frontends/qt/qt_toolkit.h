@@ -1,0 +1,137 @@
+// The desktop toolkit's side of the shell's seams, on Qt Widgets: the hidden main window and
+// its timer, icon handles, the notification area, the popup menu, message boxes and the
+// shell's opener. Each only renders and forwards; every decision stays in the shell.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/icon_handles.h"
+#include "platform/main_window.h"
+#include "platform/message_box.h"
+#include "platform/notify_icon.h"
+#include "platform/popup_menu.h"
+#include "platform/shell_open.h"
+#include "platform/timer.h"
+
+namespace lumeroth::qt {
+
+// One of the program's 16-colour bitmaps as an image with an alpha channel.
+template <int Size>
+QImage ToImage(const IconBitmap<Size>& bitmap);
+// Both sizes of an icon as one QIcon.
+QIcon ToIcon(const IconImage& image);
+
+// The screen's horizontal logical resolution, or 96 where there is no screen.
+std::int32_t ScreenDpiX();
+
+// tmrOneSecond: a QTimer running from construction at the initial interval.
+class QtTimer : public Timer {
+ public:
+  explicit QtTimer(std::function<void()> onTick);
+  void SetInterval(std::int32_t milliseconds) override;
+  std::int32_t Interval() const override { return interval_; }
+  // QTimer keeps its interval as a signed 32-bit count of milliseconds.
+  std::int32_t MaximumInterval() const override { return 0x7FFFFFFF; }
+
+  const QTimer& Timer() const { return timer_; }
+
+ private:
+  QTimer timer_;
+  std::int32_t interval_ = kInitialTimerInterval;
+};
+
+// The hidden window frmMain: never shown, so it needs no widget; destroying it ends the
+// event loop (and every nested one, a menu or a box that is open).
+class QtMainWindow : public MainWindow {
+ public:
+  explicit QtMainWindow(std::int32_t dpiX) : dpiX_(dpiX) {}
+  std::int32_t hWnd() const override { return 1; }
+  std::int32_t LogicalDpiX() const override { return dpiX_; }
+  void SetWindowStateNormal() override {}
+  void SetForegroundWindow() override {}
+  void Destroy() override;
+
+  bool Destroyed() const { return destroyed_; }
+
+ private:
+  std::int32_t dpiX_;
+  bool destroyed_ = false;
+};
+
+class QtIconHandles : public IconHandles {
+ public:
+  std::int32_t CreateIcon(const IconImage& image) override;
+  void DestroyIcon(std::int32_t handle) override { icons_.erase(handle); }
+  // The icon behind a handle, or nullptr for a handle that names none.
+  const QIcon* Find(std::int32_t handle) const;
+
+ private:
+  std::map<std::int32_t, QIcon> icons_;
+  std::int32_t next_ = 1;
+};
+
+// What the notification area shows, for windows that stand in when there is no tray.
+struct TrayState {
+  bool shown = false;
+  QIcon icon;
+  std::string tip;
+};
+
+// The notification record decoded into a QSystemTrayIcon. The icon's left double-click and
+// right click come back as the mouse event numbers the shell decodes.
+class QtNotifyIcon : public NotifyIcon {
+ public:
+  // `trayAvailable` says whether the desktop has a notification area; without one nothing is
+  // put into a QSystemTrayIcon and the state goes only to the stand-in windows.
+  QtNotifyIcon(const QtIconHandles& handles, std::function<void(std::uint16_t)> callback,
+               bool trayAvailable);
+  ~QtNotifyIcon() override;
+  std::int32_t Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyRecord& record) override;
+
+  const TrayState& State() const { return state_; }
+  // Runs after every change of the state.
+  void OnChange(std::function<void()> changed) { changed_ = std::move(changed); }
+  // The icon in the notification area, or nullptr (no tray, or not added).
+  QSystemTrayIcon* TrayIcon() const { return icon_.get(); }
+
+ private:
+  const QtIconHandles& handles_;
+  std::function<void(std::uint16_t)> callback_;
+  bool trayAvailable_;
+  bool added_ = false;
+  std::uint32_t hWnd_ = 0;
+  std::uint32_t uID_ = 0;
+  TrayState state_;
+  std::function<void()> changed_;
+  std::unique_ptr<QSystemTrayIcon> icon_;
+};
+
+// A QMenu at the cursor; its exec() runs a nested event loop, so ticks go on.
+class QtPopupMenu : public PopupMenu {
+ public:
+  std::int32_t Popup(std::span<const MenuItem> items, std::int32_t defaultId) override;
+};
+
+// Application-modal QMessageBox; exec() runs a nested event loop, so ticks go on.
+class QtMessageBoxes : public MessageBoxes {
+ public:
+  void Show(std::string_view text, std::string_view title, MessageButtons buttons,
+            MessageIcon icon) override;
+};
+
+// The desktop's handler for the address, through QDesktopServices.
+class QtShellOpen : public ShellOpen {
+ public:
+  bool OpenDocument(std::string_view address) override;
+};
+
+}  // namespace lumeroth::qt
