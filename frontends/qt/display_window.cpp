@@ -34,7 +34,8 @@ std::uint32_t LitColour(int brightness) {
 
 DisplayPicture::DisplayPicture(const VirtualDisplay& display, QWidget* parent)
     : QWidget(parent), display_(display) {
-  setMinimumSize(PixelBuffer::kWidth + 2 * kPictureMargin, PixelBuffer::kHeight + 2 * kPictureMargin);
+  setMinimumSize(PixelBuffer::kWidth + 2 * kPictureMargin,
+                 PixelBuffer::kHeight + 2 * kPictureMargin);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -31,7 +31,11 @@ QString FromText(std::string_view text) {
 
 // The named face when the system has it, otherwise the nearest sans-serif at that size.
 QFont DialogFont(const FontSpec& spec) {
-  QFont font(FromText(spec.face.empty() ? kDefaultFace : spec.face));
+  QFont font;
+  // The classic faces are rarely installed; the metric-compatible sans-serifs keep their
+  // text within the same widths.
+  font.setFamilies({FromText(spec.face.empty() ? kDefaultFace : spec.face), "Liberation Sans",
+                    "Arimo", "Arial"});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(spec.points > 0 ? spec.points : kDefaultPoints);
   font.setBold(spec.bold);
@@ -125,7 +129,8 @@ void QtDialog::Build(const DialogSpec& layout) {
       case ControlKind::kLabel:
       case ControlKind::kLinkLabel: {
         auto* label = new QLabel(caption, parent);
-        label->setWordWrap(true);
+        // Static text wraps within its width; a link stays on its one line.
+        label->setWordWrap(spec.kind == ControlKind::kLabel);
         label->setAlignment(align);
         label->setTextFormat(Qt::PlainText);
         widget = label;
@@ -158,8 +163,7 @@ void QtDialog::Build(const DialogSpec& layout) {
     widget->setObjectName(FromText(spec.name));
     widget->setGeometry(px(spec.rect.x), px(spec.rect.y), px(spec.rect.width),
                         px(spec.rect.height));
-    if (!spec.font.face.empty() || spec.font.points > 0 || spec.font.bold ||
-        spec.font.underline) {
+    if (!spec.font.face.empty() || spec.font.points > 0 || spec.font.bold || spec.font.underline) {
       widget->setFont(DialogFont(spec.font));
     }
     if (spec.textColour) {

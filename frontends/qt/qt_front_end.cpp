@@ -19,7 +19,8 @@ void WatchedPort::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) 
 }
 
 QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
-    : timer([this] {
+    : boxes(platform.unattended),
+      timer([this] {
         app.main.tmrOneSecond_Timer();
         if (afterTick_) afterTick_();
       }),

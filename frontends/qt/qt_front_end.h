@@ -29,6 +29,7 @@ struct QtPlatform {
   ShellOpen& shellOpen;
   bool trayAvailable = true;
   std::int32_t dpi = 96;
+  bool unattended = false;  // message boxes go to standard error
 };
 
 // Every port write passes through here, so the window redraws once the module has taken a

@@ -8,8 +8,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace lumeroth::qt {
@@ -33,8 +35,7 @@ QImage ToImage(const IconBitmap<Size>& bitmap) {
   for (int y = 0; y < Size; ++y) {
     for (int x = 0; x < Size; ++x) {
       const std::uint8_t colour = bitmap.At(x, y);
-      image.setPixel(x, y,
-                     colour < kIconPalette.size() ? 0xFF000000u | kIconPalette[colour] : 0u);
+      image.setPixel(x, y, colour < kIconPalette.size() ? 0xFF000000u | kIconPalette[colour] : 0u);
     }
   }
   return image;
@@ -69,7 +70,9 @@ void QtTimer::SetInterval(std::int32_t milliseconds) {
 
 void QtMainWindow::Destroy() {
   destroyed_ = true;
-  QCoreApplication::exit(0);
+  // Outside any loop (start-up refused, a test driving the program) there is nothing to end,
+  // and exit() would make the next loop, a box's or a menu's, return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 std::int32_t QtIconHandles::CreateIcon(const IconImage& image) {
@@ -168,6 +171,11 @@ std::int32_t QtPopupMenu::Popup(std::span<const MenuItem> items, std::int32_t de
 
 void QtMessageBoxes::Show(std::string_view text, std::string_view title, MessageButtons,
                           MessageIcon icon) {
+  if (unattended_) {
+    std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(title.size()), title.data(),
+                 static_cast<int>(text.size()), text.data());
+    return;
+  }
   const QMessageBox::Icon symbol = icon == MessageIcon::kError         ? QMessageBox::Critical
                                    : icon == MessageIcon::kExclamation ? QMessageBox::Warning
                                    : icon == MessageIcon::kInformation ? QMessageBox::Information

@@ -124,8 +124,14 @@ class QtPopupMenu : public PopupMenu {
 // Application-modal QMessageBox; exec() runs a nested event loop, so ticks go on.
 class QtMessageBoxes : public MessageBoxes {
  public:
+  // `unattended`: nobody can see a box (the offscreen platform of a scripted run), so each is
+  // written to standard error instead and counts as dismissed.
+  explicit QtMessageBoxes(bool unattended = false) : unattended_(unattended) {}
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
+
+ private:
+  bool unattended_;
 };
 
 // The desktop's handler for the address, through QDesktopServices.

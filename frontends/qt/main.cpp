@@ -1,0 +1,84 @@
+// Lumeroth on the desktop: the monitor in the notification area, with the module on the
+// parallel port when there is one and the virtual display in a window when there is not.
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontends/linux_session/linux_session.h"
+#include "frontends/qt/qt_front_end.h"
+#include "frontends/qt/qt_toolkit.h"
+#include "shell/command_line.h"
+#include "tray/icon_images.h"
+
+namespace {
+
+using namespace lumeroth;
+
+constexpr char kProgram[] = "lumeroth";
+constexpr char kMouse[] =
+    "Mouse: right click the tray icon for its menu, double click it for the About box.\n";
+
+// Without a display Qt would abort; say what to do instead. A platform chosen by hand
+// (QT_QPA_PLATFORM=offscreen) needs none.
+bool DisplayReachable() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // --help, --version and bad options need no display, so they come before Qt.
+  const CommandLine line =
+      ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kMouse, Arguments(argc, argv));
+  if (line.action != CommandLine::Action::kRun) {
+    const bool error = line.action == CommandLine::Action::kError;
+    std::fputs(line.text.c_str(), error ? stderr : stdout);
+    return error ? kExitUsage : kExitOk;
+  }
+  if (!DisplayReachable()) {
+    std::fputs(
+        "lumeroth: no desktop display (DISPLAY and WAYLAND_DISPLAY are unset); "
+        "lumeroth-console runs the monitor in a terminal\n",
+        stderr);
+    return kExitFailure;
+  }
+
+  linux_session::LinuxSession session(
+      kProgram, line.options,
+      {LUMEROTH_VERSION_MAJOR, LUMEROTH_VERSION_MINOR, LUMEROTH_VERSION_PATCH});
+  if (session.Begin() == linux_session::LinuxSession::Start::kFailed) return session.ExitStatus();
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(kProgram);
+  QApplication::setApplicationVersion(LUMEROTH_VERSION_TEXT);
+  QApplication::setDesktopFileName("lumeroth");
+  QApplication::setWindowIcon(qt::ToIcon(ProgramIcon()));
+  // The program lives in the tray: closing a dialog never ends it.
+  QApplication::setQuitOnLastWindowClosed(false);
+  // The session remembers nothing of it; at the end of the session the loop is told to quit,
+  // and the shutdown sequence follows.
+  QObject::connect(&application, &QGuiApplication::saveStateRequest, [](QSessionManager& manager) {
+    manager.setRestartHint(QSessionManager::RestartNever);
+  });
+
+  qt::QtFrontEnd frontEnd({session.port(), session.Display(), session.clock(), session.perf(),
+                           session.instance(), session.environment(), session.shellOpen(),
+                           QSystemTrayIcon::isSystemTrayAvailable(), qt::ScreenDpiX(),
+                           QGuiApplication::platformName() == "offscreen"});
+  frontEnd.AfterTick([&] {
+    if (session.AfterTick()) frontEnd.Stop();
+  });
+  QSocketNotifier terminations(session.SignalFd(), QSocketNotifier::Read);
+  QObject::connect(&terminations, &QSocketNotifier::activated, [&] {
+    terminations.setEnabled(false);
+    frontEnd.Stop();
+  });
+  frontEnd.Run();
+  return session.ExitStatus();
+}

@@ -1,0 +1,167 @@
+// The built lumeroth program, run as a user or a script runs it, on Qt's offscreen platform:
+// what went down the wire, decoded by the virtual display, and how it ends.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "virtual_display/virtual_display.h"
+
+namespace lumeroth {
+namespace {
+
+struct Run {
+  int status = -1;
+  QString out;
+  QString err;
+};
+
+QProcessEnvironment Environment(const QTemporaryDir& dir, bool display = true) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  // Its own instance lock, so a monitor the developer runs does not count as a first instance.
+  environment.insert("XDG_RUNTIME_DIR", dir.path());
+  environment.remove("DISPLAY");
+  environment.remove("WAYLAND_DISPLAY");
+  if (display) {
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+  } else {
+    environment.remove("QT_QPA_PLATFORM");
+  }
+  return environment;
+}
+
+Run Start(const QStringList& arguments, const QProcessEnvironment& environment) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(LUMEROTH_PROGRAM, arguments);
+  process.waitForFinished(60000);
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Replays a trace file through the module in software. Returns the pictures after each full
+// frame (1024 data bytes) and leaves the module's final state in `display`.
+std::vector<PixelBuffer> Replay(const QString& path, VirtualDisplay& display) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  std::vector<PixelBuffer> frames;
+  std::size_t dataBytes = 0;
+  while (!file.atEnd()) {
+    const QList<QByteArray> fields = file.readLine().trimmed().split(' ');
+    if (fields.size() != 2) continue;
+    bool portOk = false;
+    bool valueOk = false;
+    const int port = fields[0].toInt(&portOk, 16);
+    const auto value = static_cast<std::uint16_t>(fields[1].toUInt(&valueOk, 16));
+    if (!portOk || !valueOk) continue;
+    const std::size_t before = display.Bytes().size();
+    display.DlPortWritePortUshort(port, value);
+    if (display.Bytes().size() == before || (display.Bytes().back() & 0x100) == 0) continue;
+    if (++dataBytes % 1024 == 0) frames.push_back(display.Picture());
+  }
+  return frames;
+}
+
+// The frame of the CPU graph: row 8 lit from column 3 to 124.
+bool GraphFrameShown(const PixelBuffer& picture) {
+  for (int x = 0; x < 128; ++x) {
+    if (picture.Get(x, 8) != (x >= 3 && x <= 124)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+class QtProgramTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void threeTicksOnTheVirtualDisplayThenSwitchOff() {
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("wire.txt");
+    const QString png = dir.filePath("screen.png");
+    const Run run = Start({"--port", "virtual", "--ticks", "3", "--trace", trace, "--png", png},
+                          Environment(dir));
+    QCOMPARE(run.status, 0);
+    QVERIFY2(!run.err.contains("[Error]"), qPrintable(run.err));
+
+    VirtualDisplay display(888);
+    const std::vector<PixelBuffer> frames = Replay(trace, display);
+    QCOMPARE(frames.size(), std::size_t{3});
+    for (const PixelBuffer& frame : frames) QVERIFY(GraphFrameShown(frame));
+    QCOMPARE(display.ViolationCount(), std::size_t{0});
+    // Start-up switched it on at full brightness; the last thing sent switched it off.
+    QCOMPARE(display.Brightness(), 15);
+    QVERIFY(!display.On());
+    const auto& bytes = display.Bytes();
+    QVERIFY(bytes.size() > 2);
+    QCOMPARE(bytes[bytes.size() - 2], std::uint16_t{0x20});
+    QCOMPARE(bytes.back(), std::uint16_t{0x00});
+    QVERIFY(QFile::exists(png));
+  }
+
+  void terminationSignalRunsTheShutdownAndASecondInstanceIsRefused() {
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("wire.txt");
+    QProcess first;
+    first.setProcessEnvironment(Environment(dir));
+    first.start(LUMEROTH_PROGRAM, {"--port", "virtual", "--trace", trace});
+    QVERIFY(first.waitForStarted());
+    // Once the first frame is down, the instance is certainly claimed.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(trace).size() > 0, 20000);
+
+    const Run second = Start({"--port", "virtual"}, Environment(dir));
+    QCOMPARE(second.status, 3);
+    QVERIFY2(second.err.contains("A previous instance of this application is already running."),
+             qPrintable(second.err));
+
+    QCOMPARE(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    VirtualDisplay display(888);
+    Replay(trace, display);
+    QVERIFY2(!display.On(), "the module was switched off");
+  }
+
+  void commandLineAnswersWithoutADisplay() {
+    QTemporaryDir dir;
+    const Run version = Start({"--version"}, Environment(dir, false));
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, QString("lumeroth 1.0.0\n"));
+    const Run help = Start({"--help"}, Environment(dir, false));
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.contains("--port"));
+    const Run bad = Start({"--colour", "blue"}, Environment(dir, false));
+    QCOMPARE(bad.status, 2);
+    QVERIFY2(bad.err.startsWith("lumeroth: "), qPrintable(bad.err));
+    const Run plain = Start({}, Environment(dir, false));
+    QCOMPARE(plain.status, 1);
+    QVERIFY2(plain.err.contains("lumeroth-console"), qPrintable(plain.err));
+  }
+
+  void missingFontIsReportedAndTheMonitorStillRuns() {
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("lumeroth");
+    QVERIFY(QFile::copy(LUMEROTH_PROGRAM, copy));
+    const QString trace = dir.filePath("wire.txt");
+    QProcess process;
+    process.setProcessEnvironment(Environment(dir));
+    process.start(copy, {"--port", "virtual", "--ticks", "1", "--trace", trace});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains("font.dat"), qPrintable(err));
+    VirtualDisplay display(888);
+    const std::vector<PixelBuffer> frames = Replay(trace, display);
+    QCOMPARE(frames.size(), std::size_t{1});
+    QVERIFY(GraphFrameShown(frames[0]));
+  }
+};
+
+}  // namespace lumeroth
+
+QTEST_GUILESS_MAIN(lumeroth::QtProgramTest)
+#include "qt_program_test.moc"
