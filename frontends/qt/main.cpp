@@ -1,14 +1,20 @@
 // Lumeroth on the desktop: the monitor in the notification area, with the module on the
 // parallel port when there is one and the virtual display in a window when there is not.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "frontends/linux_session/linux_session.h"
 #include "frontends/qt/qt_front_end.h"
 #include "frontends/qt/qt_toolkit.h"
+#include "platform/linux/linux_environment.h"
 #include "shell/command_line.h"
 #include "tray/icon_images.h"
 
@@ -42,10 +48,16 @@ int main(int argc, char** argv) {
     return error ? kExitUsage : kExitOk;
   }
   if (!DisplayReachable()) {
+    // Off the desktop the same monitor runs in the terminal, with the same options.
+    const std::string console =
+        linux_platform::LinuxEnvironment({}).AppPath() + "/lumeroth-console";
     std::fputs(
         "lumeroth: no desktop display (DISPLAY and WAYLAND_DISPLAY are unset); "
-        "lumeroth-console runs the monitor in a terminal\n",
+        "running lumeroth-console in this terminal\n",
         stderr);
+    argv[0] = const_cast<char*>(console.c_str());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    ::execv(console.c_str(), argv);
+    std::fprintf(stderr, "lumeroth: cannot run %s: %s\n", console.c_str(), std::strerror(errno));
     return kExitFailure;
   }
 

@@ -70,6 +70,16 @@ std::unique_ptr<DialogWindow> QtDialogToolkit::CreateDialogWindow(const DialogSp
 
 QtDialog::QtDialog(QtDialogToolkit& toolkit, const DialogSpec& layout, DialogEvents& events)
     : toolkit_(toolkit), events_(&events), alive_(std::make_shared<bool>(true)) {
+  deferred_.setSingleShot(true);
+  deferred_.setInterval(0);
+  QObject::connect(&deferred_, &QTimer::timeout, [this] {
+    const auto alive = alive_;
+    while (*alive && !lostFocus_.empty()) {
+      const std::string name = lostFocus_.front();
+      lostFocus_.erase(lostFocus_.begin());
+      events_->LostFocus(name);
+    }
+  });
   Build(layout);
 }
 
@@ -237,9 +247,8 @@ bool QtDialog::Filter(QObject* watched, QEvent* event) {
     // the click that moved the focus.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-      QTimer::singleShot(0, window_, [this, alive, name] {
-        if (*alive) events_->LostFocus(name);
-      });
+      lostFocus_.push_back(name);
+      if (!deferred_.isActive()) deferred_.start();
     }
     return false;
   }

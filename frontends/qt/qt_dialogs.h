@@ -5,11 +5,13 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dialog_toolkit.h"
 
@@ -63,8 +65,11 @@ class QtDialog : public DialogWindow {
   QPointer<QWidget> window_;
   std::map<std::string, QPointer<QWidget>, std::less<>> controls_;
   std::map<QObject*, std::string> names_;
-  // Shared with queued calls: false once the window is destroyed.
+  // Shared with the handlers that run events: false once the window is destroyed.
   std::shared_ptr<bool> alive_;
+  // Focus losses, told once the focus has settled (see Filter).
+  QTimer deferred_;
+  std::vector<std::string> lostFocus_;
 };
 
 }  // namespace lumeroth::qt

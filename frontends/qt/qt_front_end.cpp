@@ -8,14 +8,15 @@
 
 namespace lumeroth::qt {
 
+WatchedPort::WatchedPort(PortIO& port, std::function<void()> changed) : port_(port) {
+  redraw_.setSingleShot(true);
+  redraw_.setInterval(0);
+  QObject::connect(&redraw_, &QTimer::timeout, std::move(changed));
+}
+
 void WatchedPort::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
   port_.DlPortWritePortUshort(port, value);
-  if (*pending_ || !changed_) return;
-  *pending_ = true;
-  QTimer::singleShot(0, [pending = pending_, changed = changed_] {
-    *pending = false;
-    changed();
-  });
+  if (!redraw_.isActive()) redraw_.start();
 }
 
 QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
@@ -51,7 +52,7 @@ QtFrontEnd::~QtFrontEnd() {
   if (!app.main.Destroyed()) app.main.Unload();
 }
 
-void QtFrontEnd::TrayChanged() {
+void QtFrontEnd::TrayChanged() const {
   if (displayWindow) displayWindow->TrayChanged(notifyIcon.State());
   if (trayStandIn) trayStandIn->TrayChanged(notifyIcon.State());
 }

@@ -3,6 +3,7 @@
 // a window that stands in for the tray icon.
 #pragma once
 
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,14 +37,12 @@ struct QtPlatform {
 // frame or a command: after the handler that wrote returns to the event loop.
 class WatchedPort : public PortIO {
  public:
-  WatchedPort(PortIO& port, std::function<void()> changed)
-      : port_(port), changed_(std::move(changed)) {}
+  WatchedPort(PortIO& port, std::function<void()> changed);
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
 
  private:
   PortIO& port_;
-  std::function<void()> changed_;
-  std::shared_ptr<bool> pending_ = std::make_shared<bool>(false);
+  QTimer redraw_;  // zero-length: fires once the writing handler has returned
 };
 
 class QtFrontEnd {
@@ -75,7 +74,7 @@ class QtFrontEnd {
   std::unique_ptr<TrayStandIn> trayStandIn;
 
  private:
-  void TrayChanged();
+  void TrayChanged() const;
 
   const VirtualDisplay* display_;
   bool trayAvailable_;

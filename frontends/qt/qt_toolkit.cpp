@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -54,7 +55,7 @@ QIcon ToIcon(const IconImage& image) {
 std::int32_t ScreenDpiX() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return 96;
-  return std::max(1, static_cast<std::int32_t>(screen->logicalDotsPerInchX() + 0.5));
+  return std::max(1, static_cast<std::int32_t>(std::lround(screen->logicalDotsPerInchX())));
 }
 
 QtTimer::QtTimer(std::function<void()> onTick) {

@@ -137,9 +137,14 @@ class QtProgramTest : public QObject {
     const Run bad = Start({"--colour", "blue"}, Environment(dir, false));
     QCOMPARE(bad.status, 2);
     QVERIFY2(bad.err.startsWith("lumeroth: "), qPrintable(bad.err));
-    const Run plain = Start({}, Environment(dir, false));
-    QCOMPARE(plain.status, 1);
-    QVERIFY2(plain.err.contains("lumeroth-console"), qPrintable(plain.err));
+    // Off the desktop the terminal monitor runs instead, with the same options.
+    const QString trace = dir.filePath("wire.txt");
+    const Run terminal =
+        Start({"--port", "virtual", "--ticks", "1", "--trace", trace}, Environment(dir, false));
+    QCOMPARE(terminal.status, 0);
+    QVERIFY2(terminal.err.contains("running lumeroth-console"), qPrintable(terminal.err));
+    VirtualDisplay display(888);
+    QCOMPARE(Replay(trace, display).size(), std::size_t{1});
   }
 
   void missingFontIsReportedAndTheMonitorStillRuns() {
