@@ -1,0 +1,101 @@
+// A whole refresh tick as lumeroth-console runs it: the timer's handler of the whole program,
+// with the real /proc counters (both files read and parsed every tick) and the system clock,
+// sending the frame to the virtual display that decodes every port write, or to a port that
+// does nothing. The tick on the fake counters and clock is alongside, for what the real ones
+// add.
+//
+// The README sets the medians against the wire's floor: 4224 port writes at about 1 us each,
+// 4.2 ms a frame on a real parallel port, which no tick here comes near.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/proc_perf_data.h"
+#include "shell/application.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_message_boxes.h"
+#include "tests/support/fake_perf_data.h"
+#include "tests/support/fake_port.h"
+#include "tests/support/fake_toolkit.h"
+#include "virtual_display/virtual_display.h"
+
+namespace {
+
+enum class Counters { kProc, kFake };
+enum class Port { kVirtualDisplay, kNull };
+
+struct Program {
+  Program(Counters counters, Port wire)
+      : perf(counters == Counters::kProc
+                 ? std::unique_ptr<lumeroth::PerfData>(
+                       std::make_unique<lumeroth::linux_platform::ProcPerfData>())
+                 : MakeFakeCounters()),
+        clock(counters == Counters::kProc
+                  ? std::unique_ptr<lumeroth::Clock>(
+                        std::make_unique<lumeroth::linux_platform::LinuxClock>())
+                  : std::make_unique<lumeroth::fake::FakeClock>()),
+        port(wire == Port::kVirtualDisplay ? static_cast<lumeroth::PortIO&>(display)
+                                           : static_cast<lumeroth::PortIO&>(nullPort)) {
+    display.KeepBytes(false);
+  }
+
+  static std::unique_ptr<lumeroth::PerfData> MakeFakeCounters() {
+    auto fake = std::make_unique<lumeroth::fake::FakePerfData>();
+    fake->logCalls = false;
+    fake->values[lumeroth::kCPUCounterPath] = 12.5;
+    fake->values[lumeroth::kMemCounterPath] = 300000000.0;
+    return fake;
+  }
+
+  lumeroth::VirtualDisplay display;
+  lumeroth::fake::NullPort nullPort;
+  std::unique_ptr<lumeroth::PerfData> perf;
+  std::unique_ptr<lumeroth::Clock> clock;
+  lumeroth::PortIO& port;
+  lumeroth::fake::RecordingMessageBoxes boxes;
+  lumeroth::fake::FakeTimer timer;
+  lumeroth::fake::RecordingNotifyIcon notifyIcon;
+  lumeroth::fake::FakePopupMenu popupMenu;
+  lumeroth::fake::FakeDialogToolkit dialogs;
+  lumeroth::fake::FakeIconHandles iconHandles;
+  lumeroth::fake::FakeInstanceCheck instance;
+  lumeroth::fake::FakeEnvironment environment{LUMEROTH_FONT_FOLDER, {1, 0, 0}};
+  lumeroth::fake::RecordingShellOpen shellOpen;
+  lumeroth::fake::FakeMainWindow window;
+  lumeroth::Application app{{port, boxes, *clock, *perf, timer, notifyIcon, popupMenu, dialogs,
+                             iconHandles, instance, environment, shellOpen, window}};
+};
+
+void BM_Tick(benchmark::State& state, Counters counters, Port wire) {
+  Program program(counters, wire);
+  program.app.main.Form_Load();
+  if (!program.boxes.boxes.empty()) {
+    state.SkipWithError(program.boxes.boxes.front().text.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    program.app.main.tmrOneSecond_Timer();
+    // The tray's record of icon changes is the fake's, not the program's.
+    program.notifyIcon.calls.clear();
+  }
+  if (!program.boxes.boxes.empty()) state.SkipWithError(program.boxes.boxes.front().text.c_str());
+  if (program.display.ViolationCount() != 0) {
+    state.SkipWithError("the module saw protocol violations");
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Tick, ProcCountersVirtualDisplay, Counters::kProc, Port::kVirtualDisplay)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tick, ProcCountersNullPort, Counters::kProc, Port::kNull)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tick, FakeCountersVirtualDisplay, Counters::kFake, Port::kVirtualDisplay)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tick, FakeCountersNullPort, Counters::kFake, Port::kNull)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
