@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/windows/windows_environment.h"
 
 namespace lumeroth::windows_platform {
 namespace {
@@ -23,7 +24,39 @@ constexpr bool kSixtyFourBit = sizeof(void*) == 8;
   throw Failure(static_cast<std::int32_t>(error), description);
 }
 
+std::string SystemFolder() {
+  char folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+}
+
 }  // namespace
+
+void* LoadFromProgramOrSystemFolder(const std::string& name, bool searchFlags,
+                                    std::uint32_t& error) {
+  if (searchFlags) {
+    HMODULE library = LoadLibraryExA(
+        name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    error = library == nullptr ? GetLastError() : ERROR_SUCCESS;
+    if (library != nullptr || error != ERROR_INVALID_PARAMETER) return library;
+  }
+  // A full path is loaded from there only; the altered search path finds the library's own
+  // dependencies beside it rather than in the current folder.
+  error = ERROR_MOD_NOT_FOUND;
+  for (const std::string& folder : {FolderOf(ExecutablePath()), SystemFolder()}) {
+    if (folder.empty()) continue;
+    const std::string path = folder + "\\" + name;
+    HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (library != nullptr) {
+      error = ERROR_SUCCESS;
+      return library;
+    }
+    // A library that is there but cannot be loaded says more than one that is not there.
+    const DWORD failed = GetLastError();
+    if (error == ERROR_MOD_NOT_FOUND) error = failed;
+  }
+  return nullptr;
+}
 
 std::string SystemErrorText(std::uint32_t error) {
   char* text = nullptr;
@@ -48,11 +81,9 @@ DlPortIO::~DlPortIO() {
 void DlPortIO::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
   if (entry_ == nullptr) {
     if (library_ == nullptr) {
-      HMODULE library =
-          LoadLibraryExA(libraryName_.c_str(), nullptr,
-                         LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-      if (library == nullptr) RaiseSystemError(GetLastError(), libraryName_);
-      library_ = library;
+      std::uint32_t error = ERROR_SUCCESS;
+      library_ = LoadFromProgramOrSystemFolder(libraryName_, true, error);
+      if (library_ == nullptr) RaiseSystemError(error, libraryName_);
     }
     FARPROC entry = GetProcAddress(static_cast<HMODULE>(library_), kEntryName);
     if (entry == nullptr) RaiseSystemError(GetLastError(), libraryName_);

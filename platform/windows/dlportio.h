@@ -39,6 +39,14 @@ class DlPortIO : public PortIO {
   Entry entry_ = nullptr;
 };
 
+// Loads `name` from the program's folder, else the system folder, never from anywhere else.
+// With `searchFlags` it asks LoadLibraryExA to search just those folders, and falls back to
+// loading each by its full path on systems that do not know the flags (before Windows 8 and
+// without its update, Windows 7 and older); without `searchFlags` it goes straight to the
+// full paths. Returns the HMODULE, or null with the system's error in `error`.
+void* LoadFromProgramOrSystemFolder(const std::string& name, bool searchFlags,
+                                    std::uint32_t& error);
+
 // The system's text for an error number, without the trailing line break ("Error 1234" when
 // the system has none).
 std::string SystemErrorText(std::uint32_t error);

@@ -98,8 +98,10 @@ TEST(DlPortIO, ADriverForTheOtherWordSizeIsNamedAsSuch) {
   EXPECT_NE(failure.Description().find(expected), std::string::npos) << failure.Description();
 }
 
-TEST(DlPortIO, TheCurrentFolderIsNotSearched) {
-  // A driver in the folder the user stands in is not ours to load.
+// The folders a driver is taken from, with the system's search flags and by full paths (the
+// way of systems without the flags): the program's own and the system folder, and never the
+// folder the user stands in.
+TEST(LoadFromProgramOrSystemFolder, OnlyTheProgramsAndTheSystemsFolder) {
   const std::filesystem::path folder =
       std::filesystem::path(::testing::TempDir()) / "lumeroth_planted_driver";
   std::filesystem::create_directories(folder);
@@ -109,10 +111,27 @@ TEST(DlPortIO, TheCurrentFolderIsNotSearched) {
   char previous[MAX_PATH];
   ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
   ASSERT_TRUE(SetCurrentDirectoryA(folder.string().c_str()));
-  DlPortIO port("planted_dlportio.dll");
-  const Failure failure = WriteFailure(port);
+
+  const struct {
+    const char* name;
+    std::uint32_t error;  // ERROR_SUCCESS: loaded
+  } cases[] = {
+      {"dlportio.dll", ERROR_SUCCESS},                // beside the program
+      {"msimg32.dll", ERROR_SUCCESS},                 // in the system folder
+      {"planted_dlportio.dll", ERROR_MOD_NOT_FOUND},  // in the current folder only
+      {"lumeroth_no_such_driver.dll", ERROR_MOD_NOT_FOUND},
+      {"dlportio_other_word_size.dll", ERROR_BAD_EXE_FORMAT},
+  };
+  for (const bool searchFlags : {true, false}) {
+    for (const auto& c : cases) {
+      std::uint32_t error = 0xFFFF;
+      void* library = LoadFromProgramOrSystemFolder(c.name, searchFlags, error);
+      EXPECT_EQ(error, c.error) << c.name << (searchFlags ? " with" : " without") << " flags";
+      EXPECT_EQ(library != nullptr, c.error == ERROR_SUCCESS) << c.name;
+      if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));
+    }
+  }
   SetCurrentDirectoryA(previous);
-  EXPECT_EQ(failure.Number(), ERROR_MOD_NOT_FOUND);
   std::filesystem::remove_all(folder);
 }
 
