@@ -10,8 +10,8 @@ set(LUMEROTH_WINE_ENV WINEPREFIX=${LUMEROTH_WINEPREFIX} WINEDEBUG=-all WINEDLLOV
 if(NOT EXISTS ${LUMEROTH_WINEPREFIX}/system.reg)
   message(STATUS "Creating the Wine prefix ${LUMEROTH_WINEPREFIX}")
   execute_process(COMMAND env ${LUMEROTH_WINE_ENV} ${LUMEROTH_WINE} wineboot --init
-    RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
-  execute_process(COMMAND env ${LUMEROTH_WINE_ENV} ${LUMEROTH_WINESERVER} --wait)
+    RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET TIMEOUT 300)
+  execute_process(COMMAND env ${LUMEROTH_WINE_ENV} ${LUMEROTH_WINESERVER} --wait TIMEOUT 120)
   if(NOT EXISTS ${LUMEROTH_WINEPREFIX}/system.reg)
     message(FATAL_ERROR "Wine could not create its prefix ${LUMEROTH_WINEPREFIX} (${result})")
   endif()

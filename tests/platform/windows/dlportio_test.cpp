@@ -8,8 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "display/noritake_vfd.h"
 #include "platform/failure.h"
 #include "platform/windows/windows_environment.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_message_boxes.h"
+#include "virtual_display/virtual_display.h"
 
 namespace lumeroth::windows_platform {
 namespace {
@@ -67,6 +71,43 @@ TEST_F(RecordingDriver, ANewPortLayerLoadsTheDriverAgain) {
   { DlPortIO(DlPortIO::kLibraryName).DlPortWritePortUshort(0x378, 1); }
   { DlPortIO(DlPortIO::kLibraryName).DlPortWritePortUshort(0x378, 2); }
   EXPECT_EQ(Recorded(), "0x378 0x0001\n0x378 0x0002\n");
+}
+
+// The driver's record replayed into the module in software: what it shows is what the
+// display driver sent through the real library.
+TEST_F(RecordingDriver, WhatTheDriverReceivedIsWhatTheModuleShows) {
+  PixelBuffer frame;
+  for (int x = 0; x < PixelBuffer::kWidth; ++x) {
+    frame.Set(x, (x * 7) % PixelBuffer::kHeight, true);
+    frame.Set(x, 63 - x / 2, true);
+  }
+  {
+    DlPortIO port;
+    fake::RecordingMessageBoxes boxes;
+    fake::FakeClock clock;
+    modNoritakeVFD vfd(port, boxes, clock);
+    vfd.lPortAddress = 888;
+    vfd.InitializeDisplay();
+    vfd.SetBrightness(15);
+    vfd.DisplayBuffer = frame;
+    vfd.UpdateDisplay();
+    EXPECT_TRUE(boxes.boxes.empty());
+  }
+  VirtualDisplay module(888);
+  std::istringstream lines(Recorded());
+  std::string port;
+  std::string value;
+  std::size_t writes = 0;
+  while (lines >> port >> value) {
+    module.DlPortWritePortUshort(static_cast<std::int32_t>(std::stol(port, nullptr, 16)),
+                                 static_cast<std::uint16_t>(std::stoul(value, nullptr, 16)));
+    ++writes;
+  }
+  EXPECT_GT(writes, 8u * 130u * 4u) << "a whole frame, four writes a byte";
+  EXPECT_TRUE(module.On());
+  EXPECT_EQ(module.Brightness(), 15);
+  EXPECT_TRUE(module.Violations().empty()) << module.Violations().front();
+  EXPECT_TRUE(module.Picture() == frame);
 }
 
 TEST(DlPortIO, AMissingLibraryFailsEveryWriteWithTheSystemsError) {
