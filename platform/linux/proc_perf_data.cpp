@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <charconv>
 #include <limits>
+#include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/numeric.h"
 
@@ -189,6 +192,58 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   ::close(fd);
   if (!ok) text.clear();
   return ok;
+}
+
+namespace {
+
+class KeptOpenFiles {
+ public:
+  KeptOpenFiles() = default;
+  KeptOpenFiles(const KeptOpenFiles&) = delete;
+  KeptOpenFiles& operator=(const KeptOpenFiles&) = delete;
+  ~KeptOpenFiles() {
+    for (const auto& [path, fd] : fds_) ::close(fd);
+  }
+
+  bool Read(const std::string& path, std::string& text) {
+    text.clear();
+    auto found = fds_.find(path);
+    if (found == fds_.end()) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return false;
+      found = fds_.emplace(path, fd).first;
+    }
+    if (buffer_.empty()) buffer_.resize(kInitialReadCapacity);
+    std::size_t used = 0;
+    for (;;) {
+      // /proc files report no size: read from the start until the end, growing the kept
+      // storage only when a file outgrows it. Nothing is cleared before a read.
+      if (used == buffer_.size()) buffer_.resize(2 * buffer_.size());
+      const ssize_t got = ::pread(found->second, buffer_.data() + used, buffer_.size() - used,
+                                  static_cast<off_t>(used));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        ::close(found->second);
+        fds_.erase(found);
+        return false;
+      }
+      if (got == 0) break;
+      used += static_cast<std::size_t>(got);
+    }
+    text.assign(buffer_.data(), used);
+    return true;
+  }
+
+ private:
+  std::map<std::string, int, std::less<>> fds_;
+  std::vector<char> buffer_;
+};
+
+}  // namespace
+
+FileReader KeptOpenReader() {
+  auto files = std::make_shared<KeptOpenFiles>();
+  return [files](const std::string& path, std::string& text) { return files->Read(path, text); };
 }
 
 ProcPerfData::ProcPerfData(const std::string& procRoot, FileReader reader)

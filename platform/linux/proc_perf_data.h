@@ -38,10 +38,16 @@ std::optional<std::uint64_t> ParseMemAvailableBytes(std::string_view meminfoText
 using FileReader = std::function<bool(const std::string& path, std::string& text)>;
 bool ReadWholeFile(const std::string& path, std::string& text);
 
+// A reader that opens each path once and from then on reads it again from its start with
+// pread, into storage it keeps: what the counters use every tick. A file that fails is opened
+// afresh on the next read.
+FileReader KeptOpenReader();
+
 class ProcPerfData : public PerfData {
  public:
   // `procRoot` is where stat and meminfo are read from; `reader` reads them.
-  explicit ProcPerfData(const std::string& procRoot = "/proc", FileReader reader = ReadWholeFile);
+  explicit ProcPerfData(const std::string& procRoot = "/proc",
+                        FileReader reader = KeptOpenReader());
 
   std::int32_t PdhVbOpenQuery(std::int32_t& hQuery) override;
   std::int32_t PdhVbAddCounter(std::int32_t hQuery, std::string_view sCounterPath,

@@ -303,6 +303,25 @@ TEST_F(ProcDirectory, ReadsWholeFilesAndReportsMissingOnes) {
   EXPECT_TRUE(text.empty());
 }
 
+TEST_F(ProcDirectory, TheKeptOpenReaderOpensOnceAndReadsAgainFromTheStart) {
+  const FileReader reader = KeptOpenReader();
+  std::string text = "left over";
+  EXPECT_FALSE(reader((root_ / "missing").string(), text));
+  EXPECT_TRUE(text.empty());
+
+  std::string big(40000, 'x');
+  Write("stat", big);
+  ASSERT_TRUE(reader((root_ / "stat").string(), text));
+  EXPECT_EQ(text, big);
+  Write("stat", "shorter now\n");  // rewritten in place, as /proc files are
+  ASSERT_TRUE(reader((root_ / "stat").string(), text));
+  EXPECT_EQ(text, "shorter now\n");
+  // Still read once its name is gone: the reader holds the file open.
+  std::filesystem::remove(root_ / "stat");
+  ASSERT_TRUE(reader((root_ / "stat").string(), text));
+  EXPECT_EQ(text, "shorter now\n");
+}
+
 TEST_F(ProcDirectory, CollectionAfterTheFirstMakesNoHeapAllocation) {
   Write("stat", kStat);
   Write("meminfo", kMeminfo);
