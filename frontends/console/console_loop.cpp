@@ -69,11 +69,12 @@ void ConsoleLoop::Wait(Clock::time_point deadline) {
   for (const int fd : {stopFd_, inputFd, eventFd}) {
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
   }
-  const auto wait = deadline - Clock::now();
-  // Rounded up, so the wait never ends just before the deadline and spins.
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-  const int timeout = static_cast<int>(std::clamp<std::int64_t>(ms, 0, 24 * 3600 * 1000));
-  const int ready = poll(fds, count, timeout);
+  // To the nanosecond (poll's milliseconds would overshoot a 1 ms period into the next one).
+  const auto wait = std::max(deadline - Clock::now(), Clock::duration::zero());
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  const timespec timeout{static_cast<time_t>(seconds.count()),
+                         static_cast<long>((wait - seconds) / std::chrono::nanoseconds(1))};
+  const int ready = ppoll(fds, count, &timeout, nullptr);
   ++wakeups_;
   if (ready <= 0) return;  // the deadline, or a signal (EINTR): the loop looks again
   for (nfds_t i = 0; i < count; ++i) {

@@ -40,6 +40,7 @@ LinuxSession::LinuxSession(std::string program, const RunOptions& options, Progr
 }
 
 LinuxSession::Start LinuxSession::Begin() {
+  begun_ = true;
   // The instance check first: a second instance must not touch the first one's files.
   if (instance_.PrevInstance()) {
     alreadyRunning_ = true;

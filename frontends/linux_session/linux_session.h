@@ -91,7 +91,14 @@ class LinuxSession {
   const VirtualDisplay* Display() const { return hardware_ ? nullptr : &virtualDisplay_; }
   const RunOptions& Options() const { return options_; }
 
-  PortIO& port() { return port_; }
+  // The port to give the application. Taken after Begin() it is the trace or the wire itself,
+  // without a layer in between (a frame is over four thousand writes); taken before, a
+  // forwarder that follows what Begin() opens.
+  PortIO& port() {
+    if (!begun_) return port_;
+    if (trace_) return *trace_;
+    return hardware_ ? static_cast<PortIO&>(parallelPort_) : virtualDisplay_;
+  }
   Clock& clock() { return clock_; }
   PerfData& perf() { return perf_; }
   InstanceCheck& instance() { return instance_; }
@@ -115,6 +122,7 @@ class LinuxSession {
   linux_platform::LinuxInstanceCheck instance_;
   linux_platform::LinuxEnvironment environment_;
   linux_platform::LinuxShellOpen shellOpen_;
+  bool begun_ = false;
   bool alreadyRunning_ = false;
   bool pbmFailed_ = false;
   bool pngFailed_ = false;

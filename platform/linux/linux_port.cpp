@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/failure.h"
 
@@ -77,6 +80,56 @@ bool IsParportName(const std::string& name) {
 }  // namespace
 
 // ---- the real calls -------------------------------------------------------------------
+
+int PortSystem::LockPort(std::int64_t, std::string&) {
+  return 0;
+}
+
+LinuxPortSystem::LinuxPortSystem(std::string lockFolder) : lockFolder_(std::move(lockFolder)) {}
+
+LinuxPortSystem::~LinuxPortSystem() {
+  for (const auto& [base, fd] : locks_) ::close(fd);
+}
+
+int LinuxPortSystem::LockPort(std::int64_t base, std::string& holder) {
+  for (const auto& [held, fd] : locks_) {
+    if (held == base) return 0;
+  }
+  char name[48];
+  std::snprintf(name, sizeof name, "/lumeroth-port-%04llx.lock",
+                static_cast<unsigned long long>(base));
+  const std::string path = lockFolder_ + name;
+  // Shared by every user of the machine: readable and writable by all, never followed
+  // through a link someone planted.
+  bool created = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  // No lock folder to use: nothing to coordinate with, as the kernel's own claim still holds.
+  if (fd < 0) return 0;
+  if (created) ::fchmod(fd, 0666);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    std::array<char, 32> text{};
+    const ssize_t got = ::pread(fd, text.data(), text.size() - 1, 0);
+    ::close(fd);
+    if (error != EWOULDBLOCK) return 0;
+    long pid = 0;
+    holder = got > 0 && std::sscanf(text.data(), "%ld", &pid) == 1 && pid > 0
+                 ? "process " + std::to_string(pid)
+                 : std::string("another program");
+    return EBUSY;
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) {
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+  }
+  locks_.emplace_back(base, fd);
+  return 0;
+}
 
 int LinuxPortSystem::ListFolder(const std::string& path, std::vector<std::string>& names) {
   // The error_code forms throughout: a failing readdir must become a failed write, not an
@@ -154,6 +207,16 @@ LinuxPortIO::~LinuxPortIO() {
 
 void LinuxPortIO::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
   if (WriteThroughPpdev(port, value) || WriteDirect(port, value)) return;
+
+  // Parallel ports sit on four-port boundaries: the data and control registers of one
+  // port share its lock.
+  if (port >= 0 && port <= kLastPort) {
+    std::string holder;
+    if (const int error = system_.LockPort(port & ~3, holder); error != 0) {
+      throw Failure(error,
+                    ErrorText(error) + " (port " + Hex(port, 3) + " is in use by " + holder + ")");
+    }
+  }
 
   Attempt ppdev;
   if (ClaimPpdev(port, ppdev)) {
@@ -254,6 +317,13 @@ bool LinuxPortIO::ClaimPpdev(std::int64_t port, Attempt& attempt) {
     int fd = -1;
     if (int error = system_.Open(device, fd); error != 0) {
       attempt = {error, "cannot open " + device};
+      continue;
+    }
+    // Exclusive: no other program's device may share the port while we hold it, and a
+    // claim someone else holds fails at once instead of waiting.
+    if (int error = system_.Ioctl(fd, PPEXCL, nullptr); error != 0) {
+      attempt = {error, "cannot have " + device + " to itself"};
+      system_.Close(fd);
       continue;
     }
     if (int error = system_.Ioctl(fd, PPCLAIM, nullptr); error != 0) {

@@ -27,11 +27,23 @@ class PortSystem {
   virtual int Ioperm(unsigned long from, unsigned long count, bool on) = 0;
   // One 16-bit write; only called for ports that Ioperm granted.
   virtual void Outw(std::uint16_t value, std::uint16_t port) = 0;
+  // Holds the parallel port at `base` for this process, so two programs never interleave
+  // their writes on it: 0 once held (held already counts), EBUSY when another process holds
+  // it, with `holder` saying who ("process 1234") where that can be known. The default holds
+  // nothing and always succeeds.
+  virtual int LockPort(std::int64_t base, std::string& holder);
 };
 
-// The real system calls.
+// The real system calls. The port locks are files in `lockFolder`
+// ("lumeroth-port-0378.lock", holding the holder's process number), locked with flock, so the
+// kernel drops a lock when its process ends, however it ends.
 class LinuxPortSystem : public PortSystem {
  public:
+  explicit LinuxPortSystem(std::string lockFolder = "/run/lock");
+  ~LinuxPortSystem() override;
+  LinuxPortSystem(const LinuxPortSystem&) = delete;
+  LinuxPortSystem& operator=(const LinuxPortSystem&) = delete;
+
   int ListFolder(const std::string& path, std::vector<std::string>& names) override;
   int ReadFile(const std::string& path, std::string& text) override;
   int Open(const std::string& path, int& fd) override;
@@ -39,6 +51,11 @@ class LinuxPortSystem : public PortSystem {
   int Ioctl(int fd, unsigned long request, void* argument) override;
   int Ioperm(unsigned long from, unsigned long count, bool on) override;
   void Outw(std::uint16_t value, std::uint16_t port) override;
+  int LockPort(std::int64_t base, std::string& holder) override;
+
+ private:
+  std::string lockFolder_;
+  std::vector<std::pair<std::int64_t, int>> locks_;  // base, descriptor of its lock file
 };
 
 // A parallel port the kernel's parport driver lists: its ppdev name ("parport0") and base.

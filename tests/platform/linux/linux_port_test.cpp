@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -64,6 +65,7 @@ class FakeSystem : public PortSystem {
     return 0;
   }
   int Ioctl(int fd, unsigned long request, void* argument) override {
+    if (request == PPEXCL) return exclusiveError;
     if (request == PPCLAIM) {
       const int error = claimErrors[devices[fd]];
       if (error == 0) calls.push_back({"claim", fd, 0});
@@ -96,7 +98,17 @@ class FakeSystem : public PortSystem {
     calls.push_back({"outw", port, value});
   }
 
+  int LockPort(std::int64_t base, std::string& holder) override {
+    lockedBase = base;
+    if (lockHolder.empty()) return 0;
+    holder = lockHolder;
+    return EBUSY;
+  }
+
   bool parportLoaded = true;
+  int exclusiveError = 0;
+  std::string lockHolder;  // set: another process holds the port
+  std::int64_t lockedBase = -1;
   std::vector<std::string> folder{"default"};
   std::map<std::string, std::string> files;
   std::map<std::string, int> openErrors;
@@ -217,6 +229,49 @@ TEST(LinuxPort, WithoutAnyWayToThePortEveryWriteFailsWithTheOsError) {
       EXPECT_EQ(system.calls.back().what, "close") << c.name;  // the unclaimed device is closed
     }
   }
+}
+
+TEST(LinuxPort, APortAnotherProgramHoldsIsRefusedNamingIt) {
+  FakeSystem system;
+  system.AddParport("parport0", "888\t1912\n");
+  system.lockHolder = "process 4242";
+  LinuxPortIO io(system);
+  const Failure failure = WriteFailure(io, 0x37A, 0x05);
+  EXPECT_EQ(system.lockedBase, 0x378) << "the control register shares the port's lock";
+  EXPECT_EQ(failure.Number(), EBUSY);
+  EXPECT_EQ(failure.Description(),
+            "Device or resource busy (port 0x37A is in use by process 4242)");
+  EXPECT_EQ(system.opens, 0);
+  EXPECT_EQ(system.iopermCalls, 0);
+
+  // ppdev's exclusive hold refused: another program has a device on the port.
+  FakeSystem shared;
+  shared.AddParport("parport0", "888\t1912\n");
+  shared.exclusiveError = EBUSY;
+  LinuxPortIO other(shared);
+  EXPECT_EQ(WriteFailure(other, 0x378, 0x00).Description(),
+            "Device or resource busy (port 0x378: cannot have /dev/parport0 to itself; direct "
+            "port access: Operation not permitted)");
+  EXPECT_EQ(shared.calls.back().what, "close");
+}
+
+TEST(LinuxPortReal, ThePortLockIsHeldOncePerMachineAndNamesItsHolder) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("port_lock_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::string holder;
+  {
+    LinuxPortSystem first(folder.string());
+    EXPECT_EQ(first.LockPort(0x378, holder), 0);
+    EXPECT_EQ(first.LockPort(0x378, holder), 0) << "held already";
+    LinuxPortSystem second(folder.string());
+    EXPECT_EQ(second.LockPort(0x378, holder), EBUSY);
+    EXPECT_EQ(holder, "process " + std::to_string(getpid()));
+    EXPECT_EQ(second.LockPort(0x278, holder), 0) << "another port is free";
+  }
+  LinuxPortSystem later(folder.string());
+  EXPECT_EQ(later.LockPort(0x378, holder), 0) << "released with its holder";
+  std::filesystem::remove_all(folder);
 }
 
 TEST(LinuxPort, APortThatBecomesUsableIsTakenFromThen) {

@@ -1,0 +1,95 @@
+// A measured run of the terminal monitor as a service runs it: no terminal, the virtual
+// display, the real /proc counters and clock, the default 1 s refresh. Reports the process's
+// CPU time from the kernel's accounting (getrusage) and the loop's own count of wake-ups per
+// tick; then the tick rate at a 1 ms refresh.
+//
+//   console_idle_run [SECONDS]    default 60 for the idle run; the fast run takes 5
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frontends/console/console_front_end.h"
+#include "frontends/linux_session/linux_session.h"
+
+namespace {
+
+using namespace lumeroth;
+using Clock = std::chrono::steady_clock;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Result {
+  double wall = 0;
+  double cpu = 0;
+  std::uint64_t ticks = 0;
+  std::uint64_t wakeups = 0;
+};
+
+// Runs the monitor for `seconds` at `refreshMs`, after a first tick to settle start-up.
+Result Run(linux_session::LinuxSession& session, int refreshMs, double seconds) {
+  console::ConsoleFrontEnd frontEnd({session.port(), session.Display(), session.clock(),
+                                     session.perf(), session.instance(), session.environment(),
+                                     session.shellOpen(), false, session.SignalFd()});
+  frontEnd.timer.SetInterval(refreshMs);
+  Result result;
+  bool measuring = false;
+  Clock::time_point start;
+  double cpuStart = 0;
+  std::uint64_t ticksStart = 0;
+  std::uint64_t wakeupsStart = 0;
+  frontEnd.AfterTick([&] {
+    const auto now = Clock::now();
+    if (!measuring) {
+      measuring = true;
+      start = now;
+      cpuStart = CpuSeconds();
+      ticksStart = frontEnd.loop.TicksRun();
+      wakeupsStart = frontEnd.loop.Wakeups();
+      return;
+    }
+    if (std::chrono::duration<double>(now - start).count() >= seconds) {
+      result.wall = std::chrono::duration<double>(now - start).count();
+      result.cpu = CpuSeconds() - cpuStart;
+      result.ticks = frontEnd.loop.TicksRun() - ticksStart;
+      result.wakeups = frontEnd.loop.Wakeups() - wakeupsStart;
+      frontEnd.app.main.mnuExit_Click();
+    }
+  });
+  frontEnd.Run();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+  RunOptions options;
+  options.port = PortChoice::kVirtual;
+  const std::string lock = "/tmp/lumeroth-idle-run-" + std::to_string(getpid()) + ".lock";
+  linux_session::LinuxSession session("console_idle_run", options, {1, 0, 0}, {lock});
+  if (session.Begin() != linux_session::LinuxSession::Start::kRun) return 1;
+
+  const Result idle = Run(session, 1000, seconds);
+  std::printf(
+      "1 s refresh, %.0f s: %llu ticks, %llu wake-ups (%.2f per tick), CPU %.3f s = "
+      "%.4f%% of one core\n",
+      idle.wall, static_cast<unsigned long long>(idle.ticks),
+      static_cast<unsigned long long>(idle.wakeups),
+      idle.ticks > 0 ? static_cast<double>(idle.wakeups) / static_cast<double>(idle.ticks) : 0.0,
+      idle.cpu, 100.0 * idle.cpu / idle.wall);
+
+  const Result fast = Run(session, 1, 5.0);
+  std::printf("1 ms refresh, %.0f s: %.0f ticks a second, CPU %.0f%% of one core\n", fast.wall,
+              static_cast<double>(fast.ticks) / fast.wall, 100.0 * fast.cpu / fast.wall);
+  unlink(lock.c_str());
+  return 0;
+}
