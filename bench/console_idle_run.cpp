@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "frontends/console/console_front_end.h"
 #include "frontends/linux_session/linux_session.h"
@@ -20,16 +21,21 @@ namespace {
 using namespace lumeroth;
 using Clock = std::chrono::steady_clock;
 
-double CpuSeconds() {
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// User and system time, as the kernel accounts them to this process.
+std::pair<double, double> CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return {Seconds(usage.ru_utime), Seconds(usage.ru_stime)};
 }
 
 struct Result {
   double wall = 0;
   double cpu = 0;
+  double system = 0;  // of cpu, in the kernel
   std::uint64_t ticks = 0;
   std::uint64_t wakeups = 0;
 };
@@ -43,7 +49,7 @@ Result Run(linux_session::LinuxSession& session, int refreshMs, double seconds) 
   Result result;
   bool measuring = false;
   Clock::time_point start;
-  double cpuStart = 0;
+  std::pair<double, double> cpuStart;
   std::uint64_t ticksStart = 0;
   std::uint64_t wakeupsStart = 0;
   frontEnd.AfterTick([&] {
@@ -58,7 +64,9 @@ Result Run(linux_session::LinuxSession& session, int refreshMs, double seconds) 
     }
     if (std::chrono::duration<double>(now - start).count() >= seconds) {
       result.wall = std::chrono::duration<double>(now - start).count();
-      result.cpu = CpuSeconds() - cpuStart;
+      const auto [user, system] = CpuSeconds();
+      result.cpu = user - cpuStart.first + system - cpuStart.second;
+      result.system = system - cpuStart.second;
       result.ticks = frontEnd.loop.TicksRun() - ticksStart;
       result.wakeups = frontEnd.loop.Wakeups() - wakeupsStart;
       frontEnd.app.main.mnuExit_Click();
@@ -80,12 +88,12 @@ int main(int argc, char** argv) {
 
   const Result idle = Run(session, 1000, seconds);
   std::printf(
-      "1 s refresh, %.0f s: %llu ticks, %llu wake-ups (%.2f per tick), CPU %.3f s = "
-      "%.4f%% of one core\n",
+      "1 s refresh, %.0f s: %llu ticks, %llu wake-ups (%.2f per tick), CPU %.3f s (%.3f s in "
+      "the kernel) = %.4f%% of one core\n",
       idle.wall, static_cast<unsigned long long>(idle.ticks),
       static_cast<unsigned long long>(idle.wakeups),
       idle.ticks > 0 ? static_cast<double>(idle.wakeups) / static_cast<double>(idle.ticks) : 0.0,
-      idle.cpu, 100.0 * idle.cpu / idle.wall);
+      idle.cpu, idle.system, 100.0 * idle.cpu / idle.wall);
 
   const Result fast = Run(session, 1, 5.0);
   std::printf("1 ms refresh, %.0f s: %.0f ticks a second, CPU %.0f%% of one core\n", fast.wall,

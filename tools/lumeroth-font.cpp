@@ -4,8 +4,8 @@
 //
 //   lumeroth-font FILE [TEXT] [--at X,Y] [--field WIDTH] [--align left|right|centre] [--page N]
 //
-// Exit status: 0 with the picture, 1 when loading or drawing fails ("N - description" on
-// standard error), 2 for a bad command line.
+// Exit status: 0 with the picture, 1 when loading or drawing fails ("lumeroth-font: N -
+// description" on standard error), 2 for a bad command line (naming what was wrong).
 
 #include <algorithm>
 #include <charconv>
@@ -44,13 +44,19 @@ constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "usage: lumeroth-font FILE [TEXT] [--at X,Y] [--field WIDTH] [--align left|right|centre]\n"
-    "                     [--page N]\n"
+    "                     [--page N] [--help] [--version]\n"
     "Loads the 5x7 font FILE and writes a 128x64 picture as text PBM (P1) to standard output.\n"
     "With TEXT: the text drawn at X,Y (default 0,0), in a field of WIDTH pixels (default 0,\n"
     "no field) with the given alignment (default left), as the monitor draws it.\n"
     "Without TEXT: every glyph FILE defines, in code order, 168 to a picture; --page N\n"
     "(default 1) picks the picture when there are more.\n"
-    "Use -- before a TEXT that starts with a dash.\n";
+    "Use -- before a TEXT that starts with a dash.\n"
+    "\n"
+    "  --help     show this and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 with the picture, 1 when the font cannot be loaded or the text cannot be\n"
+    "drawn, 2 for a bad command line.\n";
 
 struct Options {
   std::string file;
@@ -73,14 +79,19 @@ std::optional<std::int16_t> ParseInt16(std::string_view text) {
   return static_cast<std::int16_t>(value);
 }
 
-// The options, or a one-line reason why the command line is not usable.
+std::string Quoted(std::string_view value) {
+  return "'" + std::string(value) + "'";
+}
+
+// The options, or a one-line reason why the command line is not usable, naming the option
+// and the value that was wrong.
 std::optional<Options> ParseArguments(const std::vector<std::string_view>& args,
                                       std::string& problem) {
   Options options;
   std::vector<std::string_view> positional;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
+    std::string_view arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg.substr(0, 1) != "-") {
       positional.push_back(arg);
       continue;
@@ -89,22 +100,27 @@ std::optional<Options> ParseArguments(const std::vector<std::string_view>& args,
       optionsEnded = true;
       continue;
     }
+    std::optional<std::string_view> attached;  // --field=40
+    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+      attached = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+    }
     if (arg != "--at" && arg != "--field" && arg != "--align" && arg != "--page") {
-      problem = "unknown option " + std::string(arg);
+      problem = "unknown option " + Quoted(arg);
       return std::nullopt;
     }
-    if (i + 1 >= args.size()) {
+    if (!attached && i + 1 >= args.size()) {
       problem = std::string(arg) + " needs a value";
       return std::nullopt;
     }
-    const std::string_view value = args[++i];
+    const std::string_view value = attached ? *attached : args[++i];
     if (arg == "--at") {
       const std::size_t comma = value.find(',');
       const auto x = ParseInt16(value.substr(0, comma));
       const auto y =
           comma == std::string_view::npos ? std::nullopt : ParseInt16(value.substr(comma + 1));
       if (!x || !y) {
-        problem = "--at takes X,Y, two whole numbers in -32768..32767";
+        problem = "--at: " + Quoted(value) + " is not X,Y (two whole numbers in -32768..32767)";
         return std::nullopt;
       }
       options.x = *x;
@@ -112,7 +128,7 @@ std::optional<Options> ParseArguments(const std::vector<std::string_view>& args,
     } else if (arg == "--field") {
       const auto width = ParseInt16(value);
       if (!width) {
-        problem = "--field takes a whole number in -32768..32767";
+        problem = "--field: " + Quoted(value) + " is not a whole number in -32768..32767";
         return std::nullopt;
       }
       options.width = *width;
@@ -124,23 +140,31 @@ std::optional<Options> ParseArguments(const std::vector<std::string_view>& args,
       } else if (value == "centre") {
         options.align = lumeroth::text_align::kCentre;
       } else {
-        problem = "--align takes left, right or centre";
+        problem = "--align: " + Quoted(value) + " is not left, right or centre";
         return std::nullopt;
       }
     } else {
       const auto page = ParseInt16(value);
       if (!page || *page < 1) {
-        problem = "--page takes a page number from 1";
+        problem = "--page: " + Quoted(value) + " is not a page number from 1";
         return std::nullopt;
       }
       options.page = *page;
     }
   }
-  if (positional.empty() || positional.size() > 2) {
-    problem = positional.empty() ? "FILE is missing" : "more than one TEXT";
+  if (positional.empty()) {
+    problem = "FILE is missing";
+    return std::nullopt;
+  }
+  if (positional.size() > 2) {
+    problem = "unexpected argument " + Quoted(positional[2]) + " (one FILE and one TEXT at most)";
     return std::nullopt;
   }
   options.file = std::string(positional[0]);
+  if (options.file.empty()) {
+    problem = "FILE: the file name is empty";
+    return std::nullopt;
+  }
   if (positional.size() == 2) options.text = std::string(positional[1]);
   if (options.text && options.page) {
     problem = "--page is for the glyph sheet, without TEXT";
@@ -150,7 +174,8 @@ std::optional<Options> ParseArguments(const std::vector<std::string_view>& args,
 }
 
 int Usage(const std::string& problem) {
-  std::cerr << "lumeroth-font: " << problem << "\n" << kUsage;
+  std::cerr << "lumeroth-font: " << problem
+            << "\nTry 'lumeroth-font --help' for more information.\n";
   return kExitUsage;
 }
 
@@ -193,7 +218,11 @@ int main(int argc, char** argv) {
   for (const std::string_view arg : args) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
-      return 0;
+      return std::cout.flush() ? 0 : kExitFailure;
+    }
+    if (arg == "--version") {
+      std::cout << "lumeroth-font " LUMEROTH_VERSION_TEXT "\n";
+      return std::cout.flush() ? 0 : kExitFailure;
     }
     if (arg == "--") break;
   }
@@ -212,7 +241,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   } catch (const lumeroth::Failure& failure) {
-    std::cerr << failure.Number() << " - " << failure.Description() << "\n";
+    std::cerr << "lumeroth-font: " << failure.Number() << " - " << failure.Description() << "\n";
     return kExitFailure;
   }
 

@@ -187,6 +187,20 @@ TEST_F(ConsoleFrontEndTest, TheWholeModuleShowsAtEverySizeThatFitsEvenWithAMenuO
   frontEnd.app.main.Unload();
 }
 
+TEST_F(ConsoleFrontEndTest, WithoutATerminalABoxThatComesBackIsCountedNotRepeated) {
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    frontEnd.boxes.Show("port 0x378 failed", "Error", MessageButtons::kOk, MessageIcon::kError);
+    frontEnd.boxes.Show("port 0x37A failed", "Error", MessageButtons::kOk, MessageIcon::kError);
+  }
+  frontEnd.boxes.WriteRepeats();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[Error] (x) port 0x378 failed\n"
+            "[Error] (x) port 0x37A failed\n"
+            "[Error] (x) port 0x378 failed (2 more times)\n"
+            "[Error] (x) port 0x37A failed (2 more times)\n");
+}
+
 TEST(ConsoleLoop, WakesOnlyForTicksOnAGridThatDoesNotDrift) {
   ConsoleLoop loop;
   loop.RestartTimer(std::chrono::milliseconds(3));
