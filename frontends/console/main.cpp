@@ -4,6 +4,8 @@
 // below it.
 #include <clocale>
 #include <cstdio>
+#include <exception>
+#include <string>
 
 #include "frontends/console/console_front_end.h"
 #include "frontends/linux_session/linux_session.h"
@@ -40,6 +42,14 @@ int main(int argc, char** argv) {
   frontEnd.AfterTick([&] {
     if (session.AfterTick()) frontEnd.app.main.mnuExit_Click();
   });
-  frontEnd.Run();
+  try {
+    frontEnd.Run();
+  } catch (const std::exception& error) {
+    // Whatever escaped, the module goes dark and the terminal comes back before the message.
+    if (!frontEnd.app.main.Destroyed()) frontEnd.app.main.Unload();
+    frontEnd.terminal.reset();
+    session.Say(std::string("stopped: ") + error.what());
+    return kExitFailure;
+  }
   return session.ExitStatus();
 }
