@@ -101,7 +101,8 @@ std::optional<Options> ParseArguments(const std::vector<std::string_view>& args,
       continue;
     }
     std::optional<std::string_view> attached;  // --field=40
-    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+    if (const std::size_t equals = arg.find('=');
+        arg.starts_with("--") && equals != std::string_view::npos) {
       attached = arg.substr(equals + 1);
       arg = arg.substr(0, equals);
     }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -118,9 +119,10 @@ int LinuxPortSystem::LockPort(std::int64_t base, std::string& holder) {
     ::close(fd);
     if (error != EWOULDBLOCK) return 0;
     long pid = 0;
-    holder = got > 0 && std::sscanf(text.data(), "%ld", &pid) == 1 && pid > 0
-                 ? "process " + std::to_string(pid)
-                 : std::string("another program");
+    const char* end = text.data() + std::max<ssize_t>(got, 0);
+    const auto parsed = std::from_chars(text.data(), end, pid);
+    holder = parsed.ec == std::errc() && pid > 0 ? "process " + std::to_string(pid)
+                                                 : std::string("another program");
     return EBUSY;
   }
   const std::string pid = std::to_string(::getpid()) + "\n";
