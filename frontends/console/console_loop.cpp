@@ -7,11 +7,9 @@
 
 namespace lumeroth::console {
 
-bool ConsoleLoop::Stopped() {
-  if (!stopped_ && stopFd_ >= 0) {
-    pollfd stop{stopFd_, POLLIN, 0};
-    if (poll(&stop, 1, 0) > 0) stopped_ = true;
-  }
+bool ConsoleLoop::Stopped() const {
+  // The stop descriptor is looked at in every wait, so a request is seen before the loop
+  // sleeps again; no call to the kernel here.
   return stopped_ || ended_;
 }
 
@@ -79,7 +77,9 @@ void ConsoleLoop::Wait(Clock::time_point deadline) {
   if (ready <= 0) return;  // the deadline, or a signal (EINTR): the loop looks again
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
-    if (fds[i].fd == eventFd) {
+    if (fds[i].fd == stopFd_) {
+      stopped_ = true;
+    } else if (fds[i].fd == eventFd) {
       source_->HandleEvents();
       RequestRedraw();
     } else if (fds[i].fd == inputFd) {

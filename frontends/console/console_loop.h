@@ -82,7 +82,7 @@ class ConsoleLoop {
 
   // Asks every loop to end (the main window was destroyed, or the user interrupted).
   void Stop() { stopped_ = true; }
-  bool Stopped();
+  bool Stopped() const;
 
   // How often the loop has woken from its wait, and how many ticks it ran: for measuring.
   std::uint64_t Wakeups() const { return wakeups_; }
