@@ -55,7 +55,13 @@ TEST(LinuxShellOpen, RunsTheOpenerWithTheAddressAsItsOnlyArgument) {
   {
     FILE* f = std::fopen(script.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    std::fprintf(f, "#!/bin/sh\nprintf '%%s|%%s' \"$#\" \"$1\" > '%s'\n", out.c_str());
+    // Its arguments, where its output goes, and whether it leads a process group of its own.
+    std::fprintf(f,
+                 "#!/bin/sh\nread -r _ _ _ _ group _ < /proc/$$/stat\n"
+                 "[ \"$group\" = $$ ] && own=own || own=shared\n"
+                 "printf '%%s|%%s|%%s|%%s|%%s' \"$#\" \"$1\" \"$(readlink /proc/$$/fd/0)\" "
+                 "\"$(readlink /proc/$$/fd/2)\" $own > '%s.part' && mv '%s.part' '%s'\n",
+                 out.c_str(), out.c_str(), out.c_str());
     std::fclose(f);
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   }
@@ -68,7 +74,7 @@ TEST(LinuxShellOpen, RunsTheOpenerWithTheAddressAsItsOnlyArgument) {
   char buffer[256] = {};
   const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
   std::fclose(f);
-  EXPECT_EQ(std::string(buffer, n), "1|https://example.org/a b;$(touch x)");
+  EXPECT_EQ(std::string(buffer, n), "1|https://example.org/a b;$(touch x)|/dev/null|/dev/null|own");
   std::filesystem::remove(out);
   std::filesystem::remove(script);
 
