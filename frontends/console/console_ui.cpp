@@ -292,6 +292,7 @@ Canvas ConsoleScreen::Compose(int columns, int rows, bool unicode) const {
   const std::string tip = trayShown ? "tray: " + trayTip : std::string("tray: (no icon)");
   int below = layout.height;  // first free row under the picture
   const int hintRow = rows - 1;
+  int sideUsed = 0;  // rows the tray takes beside the picture
   if (sideWidth >= 10) {
     int y = 0;
     for (const StyledLine& line : tray) canvas.Put(sideX, y++, line, sideWidth);
@@ -309,6 +310,7 @@ Canvas ConsoleScreen::Compose(int columns, int rows, bool unicode) const {
       canvas.Put(sideX, y++, StyledLine{{state.substr(0, cut), kPlain}}, sideWidth);
       state = state.substr(std::min(state.size(), cut + 1));
     }
+    sideUsed = y;
   } else if (below < hintRow) {
     canvas.Put(0, below++, tip + "   " + ModuleState(display_));
   }
@@ -316,9 +318,11 @@ Canvas ConsoleScreen::Compose(int columns, int rows, bool unicode) const {
   if (panel) {
     const int width = PanelWidth(*panel);
     const int height = static_cast<int>(panel->lines.size());
-    if (sideWidth >= width + 1 && sideWidth >= 30 && rows - 1 - 8 >= std::min(height, 12)) {
-      // Beside the picture, under the tray.
-      const int top = std::min(layout.height, 8);
+    // Beside the picture, under the tray, where it is wide enough (long lines wrap) and tall
+    // enough; else under the picture.
+    const int top = sideUsed + 1;
+    const bool side = sideWidth >= std::min(width + 1, 40) && hintRow - top >= std::min(height, 10);
+    if (side || (hintRow - below < 3 && sideWidth >= 10)) {
       PlacePanel(canvas, *panel, sideX, top, sideWidth, hintRow - top);
     } else {
       PlacePanel(canvas, *panel, 1, below, columns - 1, hintRow - below);
