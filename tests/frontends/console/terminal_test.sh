@@ -121,7 +121,8 @@ case "$scenario" in
     ;;
 
   png)
-    # A full disk (a file-size limit stands in) keeps the old picture.
+    # A full disk keeps the old picture. A 1 KB file-size limit stands in: the picture is
+    # larger (about 1.7 KB), the messages are not.
     echo "the old picture" >"$work/screen.png"
     set +e
     (ulimit -f 1 && exec "$bin" --port virtual --ticks 1 --png "$work/screen.png" \
