@@ -68,6 +68,8 @@ void LinuxSession::WritePicture(const std::string& path, std::string_view bytes,
 }
 
 bool LinuxSession::AfterTick() {
+  // A refused start writes nothing at all, even while its notice waits for OK.
+  if (alreadyRunning_) return false;
   ++ticks_;
   if (trace_) trace_->Flush();
   if (!hardware_) {

@@ -46,10 +46,14 @@ TEST_F(LinuxSessionTest, ASecondInstanceOpensNothingAndLeavesTheFirstOnesTraceWh
   const std::string trace = Read(options.trace);
   EXPECT_EQ(trace, "0x37A 0x0005\n");
 
-  LinuxSession second("lumeroth-test", options, {1, 0, 0}, paths);
+  RunOptions withPicture = options;
+  withPicture.pbm = (folder / "screen.pbm").string();
+  LinuxSession second("lumeroth-test", withPicture, {1, 0, 0}, paths);
   EXPECT_EQ(second.Begin(), LinuxSession::Start::kAlreadyRunning);
+  EXPECT_FALSE(second.AfterTick()) << "a tick while the notice is open";
   EXPECT_EQ(second.ExitStatus(), kExitAlreadyRunning);
   EXPECT_EQ(Read(options.trace), trace);
+  EXPECT_FALSE(fs::exists(withPicture.pbm)) << "the refused start wrote a picture";
   EXPECT_EQ(first.ExitStatus(), kExitOk);
 }
 
