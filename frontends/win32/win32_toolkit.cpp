@@ -1,0 +1,278 @@
+#include "frontends/win32/win32_toolkit.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace lumeroth::win32 {
+namespace {
+
+// Colour words for a 32-bit bitmap: blue, green, red, alpha.
+std::uint32_t Bgra(std::uint8_t colour) {
+  if (colour >= kIconPalette.size()) return 0;  // transparent
+  return 0xFF000000u | kIconPalette[colour];
+}
+
+template <int Size>
+HICON IconFromBitmap(const IconBitmap<Size>& bitmap) {
+  // Colour as 32-bit pixels (alpha 0 where transparent) and the AND mask, 1 where the
+  // screen shows through; mask rows are padded to 16 bits as CreateBitmap wants.
+  std::vector<std::uint32_t> colour(static_cast<std::size_t>(Size) * Size);
+  constexpr int kMaskStride = ((Size + 15) / 16) * 2;
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>(kMaskStride) * Size, 0);
+  for (int y = 0; y < Size; ++y) {
+    for (int x = 0; x < Size; ++x) {
+      const std::uint8_t index = bitmap.At(x, y);
+      colour[static_cast<std::size_t>(y * Size + x)] = Bgra(index);
+      if (index >= kIconPalette.size()) {
+        mask[static_cast<std::size_t>(y * kMaskStride + x / 8)] |=
+            static_cast<std::uint8_t>(0x80u >> (x % 8));
+      }
+    }
+  }
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmMask = CreateBitmap(Size, Size, 1, 1, mask.data());
+  info.hbmColor = CreateBitmap(Size, Size, 1, 32, colour.data());
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(info.hbmMask);
+  DeleteObject(info.hbmColor);
+  return icon;
+}
+
+// '#' black, '.' white, ' ' transparent; rows from the top, the fingertip at (12, 9).
+constexpr std::array<const char*, 20> kHandRows = {
+    "            ##",
+    "           #..#",
+    "           #..#",
+    "           #..#",
+    "           #..#",
+    "           #..###",
+    "           #..#..###",
+    "           #..#..#..##",
+    "       ### #..#..#..#.#",
+    "       #..##........#.#",
+    "       #...#..........#",
+    "        #.............#",
+    "        #.............#",
+    "         #............#",
+    "         #...........#",
+    "          #..........#",
+    "          #.........#",
+    "           #........#",
+    "           #........#",
+    "           ##########",
+};
+constexpr int kHandTop = 9;
+constexpr int kHandHotX = 12;
+constexpr int kHandHotY = 9;
+
+}  // namespace
+
+std::int32_t HandleValue(const void* handle) {
+  return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+HICON MakeIcon(const IconImage& image, int size) {
+  return size <= 16 ? IconFromBitmap(image.small) : IconFromBitmap(image.large);
+}
+
+HCURSOR MakeHandCursor() {
+  constexpr int kSize = 32;
+  constexpr int kStride = kSize / 8;
+  std::array<std::uint8_t, kStride * kSize> andPlane;
+  std::array<std::uint8_t, kStride * kSize> xorPlane{};
+  andPlane.fill(0xFF);
+  for (int row = 0; row < static_cast<int>(kHandRows.size()); ++row) {
+    const std::string line = kHandRows[static_cast<std::size_t>(row)];
+    for (int x = 0; x < static_cast<int>(line.size()); ++x) {
+      const char c = line[static_cast<std::size_t>(x)];
+      if (c == ' ') continue;
+      const auto at = static_cast<std::size_t>((row + kHandTop) * kStride + x / 8);
+      const auto bit = static_cast<std::uint8_t>(0x80u >> (x % 8));
+      andPlane[at] = static_cast<std::uint8_t>(andPlane[at] & ~bit);
+      if (c == '.') xorPlane[at] |= bit;
+    }
+  }
+  return CreateCursor(GetModuleHandleA(nullptr), kHandHotX, kHandHotY, kSize, kSize,
+                      andPlane.data(), xorPlane.data());
+}
+
+int ScreenDpiX() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+int ScreenDpiY() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+int TwipsToPixels(std::int32_t twips, int dpi) {
+  return MulDiv(twips, dpi, 1440);
+}
+
+// The hidden main window.
+
+Win32MainWindow::Win32MainWindow(HINSTANCE instance, const IconImage& icon,
+                                 MainWindowEvents events)
+    : events_(std::move(events)) {
+  bigIcon_ = MakeIcon(icon, 32);
+  smallIcon_ = MakeIcon(icon, 16);
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = bigIcon_;
+  windowClass.hIconSm = smallIcon_;
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.lpszClassName = kClassName;
+  RegisterClassExA(&windowClass);
+  // A tool window has no taskbar button; WS_MINIMIZE without WS_VISIBLE keeps it minimised
+  // and hidden. Fixed single border, no maximise box.
+  hwnd_ = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "Lumeroth",
+                          WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MINIMIZE,
+                          CW_USEDEFAULT, CW_USEDEFAULT, 240, 120, nullptr, nullptr, instance, this);
+  // The timer counts from the moment the window exists, before start-up has run.
+  SetTimer(hwnd_, kTimerId, static_cast<UINT>(kInitialTimerInterval), nullptr);
+}
+
+Win32MainWindow::~Win32MainWindow() {
+  if (hwnd_) {
+    KillTimer(hwnd_, kTimerId);
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+  if (bigIcon_) ::DestroyIcon(bigIcon_);
+  if (smallIcon_) ::DestroyIcon(smallIcon_);
+}
+
+void Win32MainWindow::SetWindowStateNormal() {
+  // Out of the minimised state without ShowWindow, which would make the window visible.
+  const LONG_PTR style = GetWindowLongPtrA(hwnd_, GWL_STYLE);
+  if (style & WS_MINIMIZE) SetWindowLongPtrA(hwnd_, GWL_STYLE, style & ~LONG_PTR{WS_MINIMIZE});
+}
+
+void Win32MainWindow::SetForegroundWindow() {
+  ::SetForegroundWindow(hwnd_);
+}
+
+void Win32MainWindow::Destroy() {
+  if (!hwnd_) return;
+  HWND hwnd = hwnd_;
+  hwnd_ = nullptr;
+  KillTimer(hwnd, kTimerId);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+  DestroyWindow(hwnd);
+  PostQuitMessage(0);
+}
+
+LRESULT CALLBACK Win32MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+  return self->OnMessage(hwnd, message, wParam, lParam);
+}
+
+LRESULT Win32MainWindow::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      if (wParam == kTimerId && events_.tick) events_.tick();
+      return 0;
+    case WM_MOUSEMOVE:
+      // The notification area's callback: the icon's mouse event in the low word, which the
+      // shell reads as the x of a mouse move.
+      if (events_.trayCallback) events_.trayCallback(LOWORD(lParam));
+      return 0;
+    case WM_CLOSE:
+      if (events_.close) events_.close();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session ends right after this returns: switch the module off now.
+      if (wParam && !sessionEnded_) {
+        sessionEnded_ = true;
+        if (events_.close) events_.close();
+      }
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+// The timer, message boxes, menu and icons.
+
+void Win32Timer::SetInterval(std::int32_t milliseconds) {
+  interval_ = milliseconds;
+  // The same id again replaces the period, counted from now.
+  if (!window_.Destroyed()) {
+    SetTimer(window_.Handle(), Win32MainWindow::kTimerId, static_cast<UINT>(milliseconds),
+             nullptr);
+  }
+}
+
+UINT Win32MessageBoxes::Flags(MessageButtons, MessageIcon icon) {
+  UINT flags = MB_OK | MB_APPLMODAL;
+  switch (icon) {
+    case MessageIcon::kError:
+      flags |= MB_ICONERROR;
+      break;
+    case MessageIcon::kExclamation:
+      flags |= MB_ICONEXCLAMATION;
+      break;
+    case MessageIcon::kInformation:
+      flags |= MB_ICONINFORMATION;
+      break;
+    case MessageIcon::kNone:
+      break;
+  }
+  return flags;
+}
+
+void Win32MessageBoxes::Show(std::string_view text, std::string_view title,
+                             MessageButtons buttons, MessageIcon icon) {
+  // Owned by the active window of this thread (an open dialog), so that one waits for it.
+  MessageBoxA(GetActiveWindow(), std::string(text).c_str(), std::string(title).c_str(),
+              Flags(buttons, icon));
+}
+
+std::int32_t Win32PopupMenu::Popup(std::span<const MenuItem> items, std::int32_t defaultId) {
+  HMENU menu = CreatePopupMenu();
+  for (const MenuItem& item : items) {
+    if (item.separator) {
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuA(menu, static_cast<UINT>(MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED)),
+                  static_cast<UINT_PTR>(item.id), item.caption.c_str());
+    }
+  }
+  SetMenuDefaultItem(menu, static_cast<UINT>(defaultId), FALSE);
+  POINT at{};
+  GetCursorPos(&at);
+  HWND owner = window_.Handle();
+  ::SetForegroundWindow(owner);
+  const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
+                                     at.x, at.y, 0, owner, nullptr);
+  PostMessageA(owner, WM_NULL, 0, 0);
+  DestroyMenu(menu);
+  return static_cast<std::int32_t>(chosen);
+}
+
+std::int32_t Win32IconHandles::CreateIcon(const IconImage& image) {
+  return HandleValue(MakeIcon(image, GetSystemMetrics(SM_CXSMICON)));
+}
+
+void Win32IconHandles::DestroyIcon(std::int32_t handle) {
+  ::DestroyIcon(FromHandleValue<HICON>(handle));
+}
+
+}  // namespace lumeroth::win32

@@ -1,0 +1,114 @@
+// The Win32 toolkit under the shell's seams: the hidden main window with its timer, the popup
+// menu, message boxes and icons made from the program's 16-colour pictures. Each class only
+// turns a seam call into the API call and forwards what the window receives.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "platform/icon_handles.h"
+#include "platform/main_window.h"
+#include "platform/message_box.h"
+#include "platform/popup_menu.h"
+#include "platform/timer.h"
+
+namespace lumeroth::win32 {
+
+// Window handles and icon handles travel as 32-bit values: user objects keep their meaning in
+// the low 32 bits on 64-bit Windows too, and widen back by sign extension.
+std::int32_t HandleValue(const void* handle);
+template <typename Handle>
+Handle FromHandleValue(std::int32_t value) {
+  return reinterpret_cast<Handle>(static_cast<std::intptr_t>(value));
+}
+
+// An icon of `size` (32 or 16) pixels made from one of the images.
+HICON MakeIcon(const IconImage& image, int size);
+// The pointing hand shown over a link: 32x32 monochrome, the fingertip at (12, 9).
+HCURSOR MakeHandCursor();
+
+// The screen's logical dots per inch, and twips turned into pixels at them.
+int ScreenDpiX();
+int ScreenDpiY();
+int TwipsToPixels(std::int32_t twips, int dpi);
+
+// What the hidden main window receives, for the front end to forward to the shell.
+struct MainWindowEvents {
+  std::function<void()> tick;
+  std::function<void(std::uint16_t)> trayCallback;  // the low word of the mouse message's x
+  std::function<void()> close;                      // WM_CLOSE and the end of the session
+};
+
+// The hidden main window "Lumeroth": created minimised and hidden, never shown, no taskbar
+// button; the refresh timer starts with it. It must be created on the thread that runs the
+// message loop.
+class Win32MainWindow : public MainWindow {
+ public:
+  Win32MainWindow(HINSTANCE instance, const IconImage& icon, MainWindowEvents events);
+  ~Win32MainWindow() override;
+  Win32MainWindow(const Win32MainWindow&) = delete;
+  Win32MainWindow& operator=(const Win32MainWindow&) = delete;
+
+  std::int32_t hWnd() const override { return HandleValue(hwnd_); }
+  std::int32_t LogicalDpiX() const override { return ScreenDpiX(); }
+  void SetWindowStateNormal() override;
+  void SetForegroundWindow() override;
+  void Destroy() override;
+
+  HWND Handle() const { return hwnd_; }
+  bool Destroyed() const { return hwnd_ == nullptr; }
+  static constexpr UINT_PTR kTimerId = 1;
+  static constexpr char kClassName[] = "LumerothMain";
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  MainWindowEvents events_;
+  HWND hwnd_ = nullptr;
+  HICON bigIcon_ = nullptr;
+  HICON smallIcon_ = nullptr;
+  bool sessionEnded_ = false;
+};
+
+class Win32Timer : public Timer {
+ public:
+  explicit Win32Timer(const Win32MainWindow& window) : window_(window) {}
+  void SetInterval(std::int32_t milliseconds) override;
+  std::int32_t Interval() const override { return interval_; }
+  std::int32_t MaximumInterval() const override { return USER_TIMER_MAXIMUM; }
+
+ private:
+  const Win32MainWindow& window_;
+  std::int32_t interval_ = kInitialTimerInterval;
+};
+
+class Win32MessageBoxes : public MessageBoxes {
+ public:
+  void Show(std::string_view text, std::string_view title, MessageButtons buttons,
+            MessageIcon icon) override;
+  static UINT Flags(MessageButtons buttons, MessageIcon icon);
+};
+
+// TrackPopupMenu at the mouse, with the foreground dance that lets a click elsewhere dismiss
+// it: the window is brought to the foreground before, and a WM_NULL posted after.
+class Win32PopupMenu : public PopupMenu {
+ public:
+  explicit Win32PopupMenu(const Win32MainWindow& window) : window_(window) {}
+  std::int32_t Popup(std::span<const MenuItem> items, std::int32_t defaultId) override;
+
+ private:
+  const Win32MainWindow& window_;
+};
+
+// Icons at the size the notification area shows.
+class Win32IconHandles : public IconHandles {
+ public:
+  std::int32_t CreateIcon(const IconImage& image) override;
+  void DestroyIcon(std::int32_t handle) override;
+};
+
+}  // namespace lumeroth::win32
