@@ -64,7 +64,7 @@ void Say(const std::string& text, bool error) {
     }
   }
   MessageBoxA(nullptr, text.c_str(), "Lumeroth",
-              MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
+              static_cast<UINT>(MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION)));
 }
 
 std::string FailureText(const Failure& failure) {
@@ -73,35 +73,43 @@ std::string FailureText(const Failure& failure) {
 }
 
 // Written beside the target and moved over it, so a reader never sees half a picture and a
-// failed write leaves the previous one.
-bool WriteWhole(const std::string& path, const std::string& text) {
+// failed write leaves the previous one. Returns what failed, or nothing.
+std::string WriteWhole(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".part";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written ||
-      !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temporary.c_str());
-    return false;
+  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD error = ERROR_SUCCESS;
+  if (file == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+  } else {
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size()) {
+      error = GetLastError();
+    }
+    if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
+    if (error == ERROR_SUCCESS &&
+        !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      error = GetLastError();
+    }
+    if (error != ERROR_SUCCESS) DeleteFileA(temporary.c_str());
   }
-  return true;
+  if (error == ERROR_SUCCESS) return {};
+  return "cannot write " + path + ": " + windows_platform::SystemErrorText(error);
 }
 
-void WritePngWhole(const PixelBuffer& picture, const std::string& path) {
-  const std::string temporary = path + ".part";
-  try {
-    WritePng(picture, temporary);
-  } catch (const Failure&) {
-    DeleteFileA(temporary.c_str());
-    throw;
+// One picture option: written after every tick, its failure said once.
+struct PictureOutput {
+  const std::string& path;
+  bool failed = false;
+
+  void Write(std::string_view bytes, bool& anyFailed) {
+    const std::string problem = WriteWhole(path, bytes);
+    if (!problem.empty() && !failed) Say(std::string(kProgram) + ": " + problem + "\n", true);
+    failed = !problem.empty();
+    anyFailed = anyFailed || failed;
   }
-  if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    const DWORD error = GetLastError();
-    DeleteFileA(temporary.c_str());
-    throw Failure(static_cast<std::int32_t>(error),
-                  "cannot write " + path + ": " + windows_platform::SystemErrorText(error));
-  }
-}
+};
 
 }  // namespace
 
@@ -148,25 +156,15 @@ int main(int argc, char** argv) {
                                  answered, environment, shellOpen});
 
   std::int64_t ticks = 0;
-  bool pictureFailed = false;  // said once, not on every tick
   bool outputFailed = false;
+  PictureOutput pbm{options.pbm};
+  PictureOutput png{options.png};
   frontEnd.AfterTick([&] {
     ++ticks;
     if (trace) trace->Flush();
-    if (virtualPort && !pictureFailed) {
-      if (!options.pbm.empty() && !WriteWhole(options.pbm, ToPbm(virtualDisplay.Picture()))) {
-        pictureFailed = true;
-        Say(std::string(kProgram) + ": cannot write " + options.pbm + "\n", true);
-      }
-      if (!options.png.empty()) {
-        try {
-          WritePngWhole(virtualDisplay.Picture(), options.png);
-        } catch (const Failure& failure) {
-          pictureFailed = true;
-          Say(FailureText(failure), true);
-        }
-      }
-      outputFailed = outputFailed || pictureFailed;
+    if (virtualPort) {
+      if (!options.pbm.empty()) pbm.Write(ToPbm(virtualDisplay.Picture()), outputFailed);
+      if (!options.png.empty()) png.Write(EncodePng(virtualDisplay.Picture()), outputFailed);
     }
     if (options.ticks > 0 && ticks >= options.ticks) frontEnd.app.main.mnuExit_Click();
   });

@@ -72,7 +72,8 @@ std::shared_ptr<DialogState> Keep(HWND dialog) {
 HFONT MakeFont(const FontSpec& font, int dpiY) {
   const double points = font.points > 0 ? font.points : 8.0;
   const int height = -static_cast<int>(std::lround(points * dpiY / 72.0));
-  const char* face = font.face.empty() ? "MS Shell Dlg" : font.face.c_str();
+  // The default is the dialog font the layouts were measured in.
+  const char* face = font.face.empty() ? "MS Sans Serif" : font.face.c_str();
   return CreateFontA(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE,
                      font.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
@@ -95,6 +96,29 @@ LRESULT CALLBACK TextBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
   }
   return CallWindowProcA(original, hwnd, message, wParam, lParam);
+}
+
+// A frame holds controls over the tab's page: it paints its inside with the page's colour,
+// which the page cannot do through the frame's window.
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto original = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kOriginalProc));
+  if (message == WM_PAINT) {
+    RECT inside{};
+    GetClientRect(hwnd, &inside);
+    HDC hdc = GetDC(hwnd);
+    FillRect(hdc, &inside, GetSysColorBrush(COLOR_BTNFACE));
+    ReleaseDC(hwnd, hdc);
+  } else if (message == WM_NCDESTROY) {
+    RemovePropA(hwnd, kOriginalProc);
+    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+  }
+  return CallWindowProcA(original, hwnd, message, wParam, lParam);
+}
+
+void Subclass(HWND control, WNDPROC procedure) {
+  SetPropA(control, kOriginalProc,
+           reinterpret_cast<HANDLE>(GetWindowLongPtrA(control, GWLP_WNDPROC)));
+  SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
 }
 
 bool TakesFocus(ControlKind kind) {
@@ -375,9 +399,10 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
         if (control.selected) SendMessageA(child, BM_SETCHECK, BST_CHECKED, 0);
         break;
       case ControlKind::kTextBox:
-        SetPropA(child, kOriginalProc,
-                 reinterpret_cast<HANDLE>(GetWindowLongPtrA(child, GWLP_WNDPROC)));
-        SetWindowLongPtrA(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TextBoxProc));
+        Subclass(child, TextBoxProc);
+        break;
+      case ControlKind::kFrame:
+        Subclass(child, FrameProc);
         break;
       case ControlKind::kPictureBox:
         if (control.picture) {

@@ -1,0 +1,262 @@
+// lumeroth.exe run as a user runs it, from a folder of its own with font.dat and a port-I/O
+// driver beside it: the project's recording dlportio.dll, whose file of port writes is fed
+// back through the virtual display module to see what the module would have been sent.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/noritake_vfd.h"
+#include "shell/command_line.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_message_boxes.h"
+#include "virtual_display/virtual_display.h"
+
+namespace lumeroth::win32 {
+namespace {
+
+std::string ExecutableFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder = path;
+  return folder.substr(0, folder.find_last_of("\\/"));
+}
+
+// A fresh folder holding the program, its font and the recording driver.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    path_ = std::string(temp) + "lumeroth-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(next_++);
+    CreateDirectoryA(path_.c_str(), nullptr);
+    const std::string from = ExecutableFolder();
+    for (const char* file : {"lumeroth.exe", "font.dat", "dlportio.dll"}) {
+      CopyFileA((from + "\\" + file).c_str(), File(file).c_str(), FALSE);
+    }
+  }
+  ~ProgramFolder() {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(File("*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        DeleteFileA(File(found.cFileName).c_str());
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(path_.c_str());
+  }
+  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  std::string path_;
+  static inline int next_ = 0;
+};
+
+struct Finished {
+  DWORD exitCode = 0xFFFFFFFF;
+  std::string output;  // standard output and error together
+};
+
+// Starts the program with `arguments`, its driver recording to `record`, and waits for it.
+// `whileRunning` runs once the program is up.
+Finished Start(const ProgramFolder& folder, const std::string& arguments, const std::string& record,
+          const std::function<void(const PROCESS_INFORMATION&)>& whileRunning = {}) {
+  SetEnvironmentVariableA("LUMEROTH_DLPORTIO_RECORD", record.c_str());
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  CreatePipe(&readEnd, &writeEnd, &inherit, 0);
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION process{};
+  std::string command = "\"" + folder.File("lumeroth.exe") + "\" " + arguments;
+  Finished run;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    run.output = "CreateProcess failed: " + std::to_string(GetLastError());
+    return run;
+  }
+  CloseHandle(writeEnd);
+  if (whileRunning) whileRunning(process);
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    run.output.append(buffer, got);
+  }
+  CloseHandle(readEnd);
+  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+  }
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return run;
+}
+
+// A file of port writes ("0x37A 0x0005" lines) decoded by the module in software.
+struct Decoded {
+  VirtualDisplay display{888};
+  std::size_t writes = 0;
+  std::vector<std::uint16_t> commands;  // the command bytes, in order
+  std::size_t dataBytes = 0;
+};
+
+Decoded Decode(const std::string& path) {
+  Decoded decoded;
+  std::ifstream file(path);
+  std::string portText;
+  std::string valueText;
+  while (file >> portText >> valueText) {
+    decoded.display.DlPortWritePortUshort(
+        static_cast<std::int32_t>(std::stoul(portText, nullptr, 16)),
+        static_cast<std::uint16_t>(std::stoul(valueText, nullptr, 16)));
+    ++decoded.writes;
+  }
+  for (const std::uint16_t byte : decoded.display.Bytes()) {
+    if (byte & 0x100) {
+      ++decoded.dataBytes;
+    } else {
+      decoded.commands.push_back(byte);
+    }
+  }
+  return decoded;
+}
+
+// What the module must be sent: the start-up, `frames` full frames, the switch-off, as the
+// display driver itself sends them.
+Decoded Expected(int frames) {
+  VirtualDisplay display(888);
+  fake::RecordingMessageBoxes boxes;
+  fake::FakeClock clock;
+  modNoritakeVFD vfd(display, boxes, clock);
+  vfd.lPortAddress = 888;
+  vfd.InitializeDisplay();
+  vfd.SetBrightness(15);
+  for (int frame = 0; frame < frames; ++frame) vfd.UpdateDisplay();
+  vfd.TurnDisplayOff();
+  Decoded expected;
+  for (const std::uint16_t byte : display.Bytes()) {
+    if (byte & 0x100) {
+      ++expected.dataBytes;
+    } else {
+      expected.commands.push_back(byte);
+    }
+  }
+  expected.writes = display.PortWrites();
+  return expected;
+}
+
+void ExpectStartThreeFramesAndSwitchOff(const Decoded& decoded) {
+  const Decoded expected = Expected(3);
+  EXPECT_EQ(decoded.display.ViolationCount(), 0u);
+  EXPECT_EQ(decoded.writes, expected.writes);
+  EXPECT_EQ(decoded.commands, expected.commands);
+  EXPECT_EQ(decoded.dataBytes, expected.dataBytes);
+  EXPECT_FALSE(decoded.display.On());
+  EXPECT_EQ(decoded.display.Brightness(), 15);
+  // The last frame was the monitor: the CPU graph's frame along row 8.
+  for (int x = 3; x <= 124; ++x) EXPECT_TRUE(decoded.display.Picture().Get(x, 8)) << x;
+}
+
+TEST(LumerothExe, ThreeTicksThroughTheDriverLibrary) {
+  ProgramFolder folder;
+  const std::string record = folder.File("record.txt");
+  const Finished run = Start(folder, "--port hardware --ticks 3", record);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
+  ExpectStartThreeFramesAndSwitchOff(Decode(record));
+}
+
+TEST(LumerothExe, ThreeTicksOnTheVirtualDisplayWithATrace) {
+  ProgramFolder folder;
+  const std::string record = folder.File("record.txt");
+  const std::string trace = folder.File("trace.txt");
+  const std::string pbm = folder.File("screen.pbm");
+  const Finished run =
+      Start(folder, "--port virtual --ticks 3 --trace \"" + trace + "\" --pbm \"" + pbm + "\"",
+            record);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
+  ExpectStartThreeFramesAndSwitchOff(Decode(trace));
+  EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);  // driver not used
+  std::ifstream picture(pbm);
+  std::string magic;
+  picture >> magic;
+  EXPECT_EQ(magic, "P1");
+}
+
+TEST(LumerothExe, CommandLineAnswersOnTheConsole) {
+  ProgramFolder folder;
+  const std::string record = folder.File("record.txt");
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* starts;
+  };
+  for (const Case& c : {Case{"--version", kExitOk, "lumeroth 1.0.0"},
+                        Case{"--help", kExitOk, "usage: lumeroth "},
+                        Case{"--port serial", kExitUsage, "lumeroth: "}}) {
+    SCOPED_TRACE(c.arguments);
+    const Finished run = Start(folder, c.arguments, record);
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(c.status));
+    EXPECT_EQ(run.output.rfind(c.starts, 0), 0u) << run.output;
+  }
+  EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
+  ProgramFolder folder;
+  const std::string record = folder.File("record.txt");
+  const std::string secondRecord = folder.File("second.txt");
+  const std::string trace = folder.File("trace.txt");
+  std::ofstream(trace) << "kept\n";
+  const Finished first = Start(folder, "--port hardware", record, [&](const PROCESS_INFORMATION& p) {
+    HWND main = nullptr;
+    for (int i = 0; i < 500 && main == nullptr; ++i, Sleep(20)) {
+      main = FindWindowA("LumerothMain", "Lumeroth");
+    }
+    if (main == nullptr) {
+      ADD_FAILURE() << "the first instance has no main window";
+      TerminateProcess(p.hProcess, 98);
+      return;
+    }
+    std::string notice;
+    const Finished second = Start(folder, "--port hardware --trace \"" + trace + "\"", secondRecord,
+                             [&](const PROCESS_INFORMATION&) {
+                               for (int i = 0; i < 500; ++i, Sleep(20)) {
+                                 HWND box = FindWindowA("#32770", "Lumeroth");
+                                 if (box == nullptr) continue;
+                                 char text[128] = {};
+                                 GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                                 notice = text;
+                                 PostMessageA(box, WM_COMMAND, IDOK, 0);
+                                 break;
+                               }
+                             });
+    EXPECT_EQ(notice, "A previous instance of this application is already running.");
+    EXPECT_EQ(second.exitCode, static_cast<DWORD>(kExitAlreadyRunning));
+    PostMessageA(main, WM_CLOSE, 0, 0);  // the first one closes as Exit closes it
+  });
+  EXPECT_EQ(first.exitCode, static_cast<DWORD>(kExitOk));
+  EXPECT_EQ(GetFileAttributesA(secondRecord.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::ifstream kept(trace);
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "kept");
+  const Decoded decoded = Decode(record);
+  EXPECT_FALSE(decoded.display.On());  // switched off by the close
+  EXPECT_EQ(decoded.display.ViolationCount(), 0u);
+}
+
+}  // namespace
+}  // namespace lumeroth::win32
