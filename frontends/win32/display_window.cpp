@@ -92,8 +92,7 @@ void VirtualDisplayWindow::Paint() {
   const int height = kRows * scale;
   // Dots keep a one-pixel gap once they are big enough to show it, as the glass does.
   const int dot = scale >= 3 ? scale - 1 : scale;
-  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                 kGlassColour);
+  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kGlassColour);
   const PixelBuffer& picture = display_.Picture();
   const bool on = display_.On();
   const int brightness = display_.Brightness();
@@ -103,8 +102,7 @@ void VirtualDisplayWindow::Paint() {
       const int left = (x + kMarginDots) * scale;
       const int top = (y + kMarginDots) * scale;
       for (int row = top; row < top + dot; ++row) {
-        std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width + left, dot,
-                    colour);
+        std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width + left, dot, colour);
       }
     }
   }
@@ -118,12 +116,12 @@ void VirtualDisplayWindow::Paint() {
   // Centred; the rest of the client area is the same glass.
   const int left = (client.right - width) / 2;
   const int top = (client.bottom - height) / 2;
-  HBRUSH glass = CreateSolidBrush(RGB((kGlassColour >> 16) & 0xFF, (kGlassColour >> 8) & 0xFF,
-                                      kGlassColour & 0xFF));
+  HBRUSH glass = CreateSolidBrush(
+      RGB((kGlassColour >> 16) & 0xFF, (kGlassColour >> 8) & 0xFF, kGlassColour & 0xFF));
   FillRect(hdc, &client, glass);
   DeleteObject(glass);
-  SetDIBitsToDevice(hdc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0,
-                    0, static_cast<UINT>(height), pixels_.data(), &info, DIB_RGB_COLORS);
+  SetDIBitsToDevice(hdc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                    static_cast<UINT>(height), pixels_.data(), &info, DIB_RGB_COLORS);
   EndPaint(hwnd_, &paint);
 }
 

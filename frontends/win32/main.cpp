@@ -52,8 +52,8 @@ void Say(const std::string& text, bool error) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
       GetFileType(handle) == FILE_TYPE_UNKNOWN) {
     handle = AttachConsole(ATTACH_PARENT_PROCESS)
-                 ? CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr)
+                 ? CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               0, nullptr)
                  : INVALID_HANDLE_VALUE;
   }
   if (handle != INVALID_HANDLE_VALUE && handle != nullptr) {
@@ -114,8 +114,8 @@ struct PictureOutput {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLine line = ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kNotes,
-                                            Arguments(argc, argv));
+  const CommandLine line =
+      ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kNotes, Arguments(argc, argv));
   if (line.action != CommandLine::Action::kRun) {
     const bool error = line.action == CommandLine::Action::kError;
     Say(line.text, error);

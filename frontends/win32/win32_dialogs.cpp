@@ -156,8 +156,8 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       if (child->spec->kind == ControlKind::kTextBox && code == EN_KILLFOCUS) {
         // Told once the focus has settled, so the program's handler (which may show a box)
         // does not run in the middle of the focus change.
-        PostMessageA(hwnd, Win32DialogToolkit::kLostFocusMessage,
-                     static_cast<WPARAM>(child->id), 0);
+        PostMessageA(hwnd, Win32DialogToolkit::kLostFocusMessage, static_cast<WPARAM>(child->id),
+                     0);
       } else if ((child->spec->kind == ControlKind::kLinkLabel && code == STN_CLICKED) ||
                  (child->spec->kind != ControlKind::kLinkLabel && code == BN_CLICKED)) {
         events->Click(child->spec->name);
@@ -374,7 +374,8 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
     origins.push_back({control.name, x, y});
     const ControlClass kind = ClassOf(control);
     HWND child = CreateWindowExA(
-        kind.exStyle, kind.className, control.kind == ControlKind::kTabControl ? "" : control.caption.c_str(),
+        kind.exStyle, kind.className,
+        control.kind == ControlKind::kTabControl ? "" : control.caption.c_str(),
         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | kind.style, x, y,
         TwipsToPixels(control.rect.width, dpiX), TwipsToPixels(control.rect.height, dpiY), hwnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
@@ -419,8 +420,7 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
   }
   // Containers to the bottom, the outermost lowest.
   for (auto child = state->children.rbegin(); child != state->children.rend(); ++child) {
-    if (child->spec->kind == ControlKind::kFrame ||
-        child->spec->kind == ControlKind::kTabControl) {
+    if (child->spec->kind == ControlKind::kFrame || child->spec->kind == ControlKind::kTabControl) {
       SetWindowPos(child->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
   }
@@ -454,8 +454,8 @@ bool Win32DialogToolkit::PreTranslate(MSG& message) const {
       if (found != order.end()) at = static_cast<int>(found - order.begin());
     }
     for (int step = 1; step <= n; ++step) {
-      const int next = at < 0 ? (back ? n - step : step - 1)
-                              : ((at + (back ? -step : step)) % n + n) % n;
+      const int next =
+          at < 0 ? (back ? n - step : step - 1) : ((at + (back ? -step : step)) % n + n) % n;
       const Child* target = state->ByName(order[static_cast<std::size_t>(next)]);
       if (target && TakesFocus(target->spec->kind) && IsWindowEnabled(target->hwnd) &&
           IsWindowVisible(target->hwnd)) {

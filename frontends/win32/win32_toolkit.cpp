@@ -42,26 +42,13 @@ HICON IconFromBitmap(const IconBitmap<Size>& bitmap) {
 
 // '#' black, '.' white, ' ' transparent; rows from the top, the fingertip at (12, 9).
 constexpr std::array<const char*, 20> kHandRows = {
-    "            ##",
-    "           #..#",
-    "           #..#",
-    "           #..#",
-    "           #..#",
-    "           #..###",
-    "           #..#..###",
-    "           #..#..#..##",
-    "       ### #..#..#..#.#",
-    "       #..##........#.#",
-    "       #...#..........#",
-    "        #.............#",
-    "        #.............#",
-    "         #............#",
-    "         #...........#",
-    "          #..........#",
-    "          #.........#",
-    "           #........#",
-    "           #........#",
-    "           ##########",
+    "            ##",          "           #..#",         "           #..#",
+    "           #..#",         "           #..#",         "           #..###",
+    "           #..#..###",    "           #..#..#..##",  "       ### #..#..#..#.#",
+    "       #..##........#.#", "       #...#..........#", "        #.............#",
+    "        #.............#", "         #............#", "         #...........#",
+    "          #..........#",  "          #.........#",   "           #........#",
+    "           #........#",   "           ##########",
 };
 constexpr int kHandTop = 9;
 constexpr int kHandHotX = 12;
@@ -118,8 +105,7 @@ int TwipsToPixels(std::int32_t twips, int dpi) {
 
 // The hidden main window.
 
-Win32MainWindow::Win32MainWindow(HINSTANCE instance, const IconImage& icon,
-                                 MainWindowEvents events)
+Win32MainWindow::Win32MainWindow(HINSTANCE instance, const IconImage& icon, MainWindowEvents events)
     : events_(std::move(events)) {
   bigIcon_ = MakeIcon(icon, 32);
   smallIcon_ = MakeIcon(icon, 16);
@@ -215,8 +201,7 @@ void Win32Timer::SetInterval(std::int32_t milliseconds) {
   interval_ = milliseconds;
   // The same id again replaces the period, counted from now.
   if (!window_.Destroyed()) {
-    SetTimer(window_.Handle(), Win32MainWindow::kTimerId, static_cast<UINT>(milliseconds),
-             nullptr);
+    SetTimer(window_.Handle(), Win32MainWindow::kTimerId, static_cast<UINT>(milliseconds), nullptr);
   }
 }
 
@@ -238,8 +223,8 @@ UINT Win32MessageBoxes::Flags(MessageButtons, MessageIcon icon) {
   return flags;
 }
 
-void Win32MessageBoxes::Show(std::string_view text, std::string_view title,
-                             MessageButtons buttons, MessageIcon icon) {
+void Win32MessageBoxes::Show(std::string_view text, std::string_view title, MessageButtons buttons,
+                             MessageIcon icon) {
   // Owned by the active window of this thread (an open dialog), so that one waits for it.
   MessageBoxA(GetActiveWindow(), std::string(text).c_str(), std::string(title).c_str(),
               Flags(buttons, icon));
@@ -260,8 +245,8 @@ std::int32_t Win32PopupMenu::Popup(std::span<const MenuItem> items, std::int32_t
   GetCursorPos(&at);
   HWND owner = window_.Handle();
   ::SetForegroundWindow(owner);
-  const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
-                                     at.x, at.y, 0, owner, nullptr);
+  const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x,
+                                     at.y, 0, owner, nullptr);
   PostMessageA(owner, WM_NULL, 0, 0);
   DestroyMenu(menu);
   return static_cast<std::int32_t>(chosen);

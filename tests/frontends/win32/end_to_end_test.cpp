@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,7 +67,7 @@ struct Finished {
 // Starts the program with `arguments`, its driver recording to `record`, and waits for it.
 // `whileRunning` runs once the program is up.
 Finished Start(const ProgramFolder& folder, const std::string& arguments, const std::string& record,
-          const std::function<void(const PROCESS_INFORMATION&)>& whileRunning = {}) {
+               const std::function<void(const PROCESS_INFORMATION&)>& whileRunning = {}) {
   SetEnvironmentVariableA("LUMEROTH_DLPORTIO_RECORD", record.c_str());
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr;
@@ -183,9 +183,8 @@ TEST(LumerothExe, ThreeTicksOnTheVirtualDisplayWithATrace) {
   const std::string record = folder.File("record.txt");
   const std::string trace = folder.File("trace.txt");
   const std::string pbm = folder.File("screen.pbm");
-  const Finished run =
-      Start(folder, "--port virtual --ticks 3 --trace \"" + trace + "\" --pbm \"" + pbm + "\"",
-            record);
+  const Finished run = Start(
+      folder, "--port virtual --ticks 3 --trace \"" + trace + "\" --pbm \"" + pbm + "\"", record);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
   ExpectStartThreeFramesAndSwitchOff(Decode(trace));
   EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);  // driver not used
@@ -203,9 +202,9 @@ TEST(LumerothExe, CommandLineAnswersOnTheConsole) {
     int status;
     const char* starts;
   };
-  for (const Case& c : {Case{"--version", kExitOk, "lumeroth 1.0.0"},
-                        Case{"--help", kExitOk, "usage: lumeroth "},
-                        Case{"--port serial", kExitUsage, "lumeroth: "}}) {
+  for (const Case& c :
+       {Case{"--version", kExitOk, "lumeroth 1.0.0"}, Case{"--help", kExitOk, "usage: lumeroth "},
+        Case{"--port serial", kExitUsage, "lumeroth: "}}) {
     SCOPED_TRACE(c.arguments);
     const Finished run = Start(folder, c.arguments, record);
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(c.status));
@@ -220,33 +219,34 @@ TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
   const std::string secondRecord = folder.File("second.txt");
   const std::string trace = folder.File("trace.txt");
   std::ofstream(trace) << "kept\n";
-  const Finished first = Start(folder, "--port hardware", record, [&](const PROCESS_INFORMATION& p) {
-    HWND main = nullptr;
-    for (int i = 0; i < 500 && main == nullptr; ++i, Sleep(20)) {
-      main = FindWindowA("LumerothMain", "Lumeroth");
-    }
-    if (main == nullptr) {
-      ADD_FAILURE() << "the first instance has no main window";
-      TerminateProcess(p.hProcess, 98);
-      return;
-    }
-    std::string notice;
-    const Finished second = Start(folder, "--port hardware --trace \"" + trace + "\"", secondRecord,
-                             [&](const PROCESS_INFORMATION&) {
-                               for (int i = 0; i < 500; ++i, Sleep(20)) {
-                                 HWND box = FindWindowA("#32770", "Lumeroth");
-                                 if (box == nullptr) continue;
-                                 char text[128] = {};
-                                 GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-                                 notice = text;
-                                 PostMessageA(box, WM_COMMAND, IDOK, 0);
-                                 break;
-                               }
-                             });
-    EXPECT_EQ(notice, "A previous instance of this application is already running.");
-    EXPECT_EQ(second.exitCode, static_cast<DWORD>(kExitAlreadyRunning));
-    PostMessageA(main, WM_CLOSE, 0, 0);  // the first one closes as Exit closes it
-  });
+  const Finished first =
+      Start(folder, "--port hardware", record, [&](const PROCESS_INFORMATION& p) {
+        HWND main = nullptr;
+        for (int i = 0; i < 500 && main == nullptr; ++i, Sleep(20)) {
+          main = FindWindowA("LumerothMain", "Lumeroth");
+        }
+        if (main == nullptr) {
+          ADD_FAILURE() << "the first instance has no main window";
+          TerminateProcess(p.hProcess, 98);
+          return;
+        }
+        std::string notice;
+        const Finished second = Start(folder, "--port hardware --trace \"" + trace + "\"",
+                                      secondRecord, [&](const PROCESS_INFORMATION&) {
+                                        for (int i = 0; i < 500; ++i, Sleep(20)) {
+                                          HWND box = FindWindowA("#32770", "Lumeroth");
+                                          if (box == nullptr) continue;
+                                          char text[128] = {};
+                                          GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                                          notice = text;
+                                          PostMessageA(box, WM_COMMAND, IDOK, 0);
+                                          break;
+                                        }
+                                      });
+        EXPECT_EQ(notice, "A previous instance of this application is already running.");
+        EXPECT_EQ(second.exitCode, static_cast<DWORD>(kExitAlreadyRunning));
+        PostMessageA(main, WM_CLOSE, 0, 0);  // the first one closes as Exit closes it
+      });
   EXPECT_EQ(first.exitCode, static_cast<DWORD>(kExitOk));
   EXPECT_EQ(GetFileAttributesA(secondRecord.c_str()), INVALID_FILE_ATTRIBUTES);
   std::ifstream kept(trace);

@@ -17,9 +17,8 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
   PutBig32(out, static_cast<std::uint32_t>(data.size()));
   const std::string typed = std::string(type, 4) + data;
   out += typed;
-  PutBig32(out, static_cast<std::uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
-                          static_cast<uInt>(typed.size()))));
+  PutBig32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                                 static_cast<uInt>(typed.size()))));
 }
 
 }  // namespace
@@ -84,8 +83,8 @@ bool SavePng(const Capture& picture, const std::string& path) {
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packedSize, '\0');
   if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-               reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size())) !=
-      Z_OK) {
+               reinterpret_cast<const Bytef*>(raw.data()),
+               static_cast<uLong>(raw.size())) != Z_OK) {
     return false;
   }
   packed.resize(packedSize);

@@ -46,8 +46,8 @@ struct Rig {
   fake::FakeInstanceCheck instanceCheck{false};
   fake::FakeEnvironment environment{LUMEROTH_SOURCE_DIR "/graphics", {1, 0, 0}};
   fake::RecordingShellOpen shellOpen;
-  Win32FrontEnd frontEnd{{GetModuleHandleA(nullptr), display, &display, clock, perf,
-                          notifyIcon, instanceCheck, environment, shellOpen}};
+  Win32FrontEnd frontEnd{{GetModuleHandleA(nullptr), display, &display, clock, perf, notifyIcon,
+                          instanceCheck, environment, shellOpen}};
 
   HWND Main() const { return frontEnd.window.Handle(); }
 
@@ -61,7 +61,9 @@ struct Rig {
     }
     return true;
   }
-  void Settle() { PumpUntil([] { return false; }, 200); }
+  void Settle() {
+    PumpUntil([] { return false; }, 200);
+  }
 
   HWND Dialog(const char* caption) const {
     for (HWND dialog : frontEnd.dialogs.OpenDialogs()) {
