@@ -46,7 +46,7 @@ VirtualDisplayWindow::VirtualDisplayWindow(HINSTANCE instance, const VirtualDisp
   constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
   RECT frame{0, 0, kColumns * kDefaultScale, kRows * kDefaultScale};
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
-  hwnd_ = CreateWindowExA(0, kClassName, kCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+  hwnd_ = CreateWindowExA(0, kClassName, kCaptionOff, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                           instance, this);
 }
@@ -67,11 +67,12 @@ void VirtualDisplayWindow::Show() {
 
 void VirtualDisplayWindow::Refresh() {
   if (!hwnd_) return;
-  if (display_.PortWrites() == drawnWrites_ && display_.On() == drawnOn_) return;
+  if (display_.PortWrites() == drawnWrites_) return;
   drawnWrites_ = display_.PortWrites();
-  drawnOn_ = display_.On();
-  const char* caption = display_.On() ? kCaption : "Lumeroth virtual display (off)";
-  SetWindowTextA(hwnd_, caption);
+  if (display_.On() != drawnOn_) {
+    drawnOn_ = display_.On();
+    SetWindowTextA(hwnd_, drawnOn_ ? kCaption : kCaptionOff);
+  }
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 

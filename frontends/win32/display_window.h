@@ -45,6 +45,7 @@ class VirtualDisplayWindow {
 
   static constexpr char kClassName[] = "LumerothVirtualDisplay";
   static constexpr char kCaption[] = "Lumeroth virtual display";
+  static constexpr char kCaptionOff[] = "Lumeroth virtual display (off)";
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -56,7 +57,7 @@ class VirtualDisplayWindow {
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
   std::size_t drawnWrites_ = static_cast<std::size_t>(-1);
-  bool drawnOn_ = false;
+  bool drawnOn_ = false;  // the module starts switched off, as the caption says
   std::vector<std::uint32_t> pixels_;
 };
 
