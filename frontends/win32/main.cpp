@@ -30,6 +30,11 @@ using namespace lumeroth;
 
 constexpr char kProgram[] = "lumeroth";
 constexpr char kNotes[] =
+    "On Windows the module is reached through its port-I/O driver, dlportio.dll, beside the\n"
+    "program or in the system folder; there is no list of ports to look in, so --port auto\n"
+    "(the default) is --port hardware. With --port virtual the virtual display opens in a\n"
+    "window of its own.\n"
+    "\n"
     "The icon in the notification area: a right click opens the menu (Preferences, Turn\n"
     "Display Off/On, Reinitialize Display, About..., Exit), a double click the About box.\n";
 
