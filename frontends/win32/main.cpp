@@ -153,8 +153,7 @@ int main(int argc, char** argv) {
   windows_platform::WindowsClock clock;
   windows_platform::PdhPerfData perf;
   windows_platform::WindowsNotifyIcon notifyIcon;
-  windows_platform::WindowsEnvironment environment(
-      {LUMEROTH_VERSION_MAJOR, LUMEROTH_VERSION_MINOR, LUMEROTH_VERSION_PATCH});
+  windows_platform::WindowsEnvironment environment;  // the version from our own resource
   windows_platform::WindowsShellOpen shellOpen;
   win32::Win32FrontEnd frontEnd({GetModuleHandleA(nullptr), port,
                                  virtualPort ? &virtualDisplay : nullptr, clock, perf, notifyIcon,

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/noritake_vfd.h"
@@ -59,6 +61,22 @@ class ProgramFolder {
   static inline int next_ = 0;
 };
 
+// Options and quoted paths joined into one command line.
+std::string Joined(std::initializer_list<std::string> parts) {
+  std::string line;
+  for (const std::string& part : parts) {
+    if (!line.empty()) line += ' ';
+    if (part.find(' ') != std::string::npos || part.find('\\') != std::string::npos) {
+      line += '"';
+      line += part;
+      line += '"';
+    } else {
+      line += part;
+    }
+  }
+  return line;
+}
+
 struct Finished {
   DWORD exitCode = 0xFFFFFFFF;
   std::string output;  // standard output and error together
@@ -81,7 +99,9 @@ Finished Start(const ProgramFolder& folder, const std::string& arguments, const 
   startup.hStdError = writeEnd;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process{};
-  std::string command = "\"" + folder.File("lumeroth.exe") + "\" " + arguments;
+  std::string command = Joined({folder.File("lumeroth.exe")});
+  command += ' ';
+  command += arguments;
   Finished run;
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
@@ -89,16 +109,22 @@ Finished Start(const ProgramFolder& folder, const std::string& arguments, const 
     return run;
   }
   CloseHandle(writeEnd);
+  // The output is read while the program runs, so a full pipe never holds it up; a program
+  // that does not end in time is ended, which closes the pipe.
+  std::thread reader([&] {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      run.output.append(buffer, got);
+    }
+  });
   if (whileRunning) whileRunning(process);
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    run.output.append(buffer, got);
-  }
-  CloseHandle(readEnd);
   if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 5000);
   }
+  reader.join();
+  CloseHandle(readEnd);
   GetExitCodeProcess(process.hProcess, &run.exitCode);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
@@ -183,8 +209,9 @@ TEST(LumerothExe, ThreeTicksOnTheVirtualDisplayWithATrace) {
   const std::string record = folder.File("record.txt");
   const std::string trace = folder.File("trace.txt");
   const std::string pbm = folder.File("screen.pbm");
-  const Finished run = Start(
-      folder, "--port virtual --ticks 3 --trace \"" + trace + "\" --pbm \"" + pbm + "\"", record);
+  const Finished run =
+      Start(folder, Joined({"--port", "virtual", "--ticks", "3", "--trace", trace, "--pbm", pbm}),
+            record);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
   ExpectStartThreeFramesAndSwitchOff(Decode(trace));
   EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);  // driver not used
@@ -231,7 +258,7 @@ TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
           return;
         }
         std::string notice;
-        const Finished second = Start(folder, "--port hardware --trace \"" + trace + "\"",
+        const Finished second = Start(folder, Joined({"--port", "hardware", "--trace", trace}),
                                       secondRecord, [&](const PROCESS_INFORMATION&) {
                                         for (int i = 0; i < 500; ++i, Sleep(20)) {
                                           HWND box = FindWindowA("#32770", "Lumeroth");

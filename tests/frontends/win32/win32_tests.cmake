@@ -1,10 +1,13 @@
 # The Win32 front end's tests: its bindings driven through the program's own windows, and
-# lumeroth.exe run end to end. They need an X server: one Xvfb for the whole run, started and
-# stopped by fixtures (after Wine's server has stopped), with Wine drawing the windows' frames
-# itself so nothing waits for a window manager that is not there. Screenshots go to
+# lumeroth.exe run end to end. They need a desktop: an X server and a Wine server of their own
+# for the whole run (desktop.sh), started and stopped by a fixture. Screenshots go to
 # screenshots/ in the build folder.
-set(win32_xvfb ${CMAKE_CURRENT_SOURCE_DIR}/frontends/win32/xvfb.sh)
-set(win32_xvfb_state ${CMAKE_CURRENT_BINARY_DIR}/xvfb)
+set(win32_desktop ${CMAKE_CURRENT_SOURCE_DIR}/frontends/win32/desktop.sh)
+set(win32_desktop_state ${CMAKE_CURRENT_BINARY_DIR}/win32_desktop)
+# A Wine prefix of their own: Wine's desktop process takes the X display of whoever starts it
+# first, and the console tests start theirs with none.
+set(win32_wineprefix ${LUMEROTH_WINEPREFIX}-desktop)
+set(win32_wine_env WINEPREFIX=${win32_wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 
 file(GLOB win32_test_sources CONFIGURE_DEPENDS
@@ -20,14 +23,22 @@ target_compile_definitions(frontends_win32_tests PRIVATE
 # test program.
 add_dependencies(frontends_win32_tests lumeroth recording_dlportio)
 set_target_properties(frontends_win32_tests PROPERTIES CROSSCOMPILING_EMULATOR
-  "${win32_xvfb};run;${win32_xvfb_state};${CMAKE_CROSSCOMPILING_EMULATOR}")
+  "${win32_desktop};run;${win32_desktop_state};env;${win32_wine_env};${LUMEROTH_WINE}")
 gtest_discover_tests(frontends_win32_tests DISCOVERY_TIMEOUT 60
-  PROPERTIES FIXTURES_REQUIRED "wine;xvfb" TIMEOUT 120)
+  TEST_LIST frontends_win32_tests_TESTS)
+# Set once the tests are known (a list value does not pass through the discovery's own
+# PROPERTIES). One at a time: they share the screen, the mouse and the program's
+# single-instance check.
+set(win32_test_properties ${CMAKE_CURRENT_BINARY_DIR}/frontends_win32_tests_properties.cmake)
+file(WRITE ${win32_test_properties} [=[
+set_tests_properties(${frontends_win32_tests_TESTS} PROPERTIES
+  FIXTURES_REQUIRED win32_desktop RESOURCE_LOCK win32_desktop TIMEOUT 120)
+]=])
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${win32_test_properties})
 
-add_test(NAME Xvfb.Start COMMAND sh -c
-  "'${win32_xvfb}' start '${win32_xvfb_state}' && \
-   ${LUMEROTH_WINE} reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f >/dev/null")
-set_tests_properties(Xvfb.Start PROPERTIES
-  ENVIRONMENT "${LUMEROTH_WINE_ENV}" FIXTURES_SETUP xvfb FIXTURES_REQUIRED wine)
-add_test(NAME Xvfb.Stop COMMAND ${win32_xvfb} stop ${win32_xvfb_state})
-set_tests_properties(Xvfb.Stop PROPERTIES FIXTURES_CLEANUP xvfb DEPENDS Wine.StopServer)
+add_test(NAME Win32Desktop.Start COMMAND ${win32_desktop} start ${win32_desktop_state})
+add_test(NAME Win32Desktop.Stop COMMAND ${win32_desktop} stop ${win32_desktop_state})
+set_tests_properties(Win32Desktop.Start Win32Desktop.Stop PROPERTIES
+  ENVIRONMENT "${win32_wine_env}")
+set_tests_properties(Win32Desktop.Start PROPERTIES FIXTURES_SETUP win32_desktop TIMEOUT 120)
+set_tests_properties(Win32Desktop.Stop PROPERTIES FIXTURES_CLEANUP win32_desktop)
