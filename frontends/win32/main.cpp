@@ -20,6 +20,7 @@
 #include "platform/windows/windows_notify_icon.h"
 #include "platform/windows/windows_shell_open.h"
 #include "shell/command_line.h"
+#include "tray/failure_report.h"
 #include "virtual_display/pbm.h"
 #include "virtual_display/png_picture.h"
 #include "virtual_display/virtual_display.h"
@@ -132,8 +133,8 @@ int main(int argc, char** argv) {
   const bool previous = instanceCheck.PrevInstance();
   AnsweredInstanceCheck answered(previous);
 
-  // Windows has no list of parallel ports to look in: the driver is the module's way in, as
-  // it always was, unless the virtual display is asked for.
+  // Windows has no list of parallel ports to look in: the driver is the module's way in
+  // unless the virtual display is asked for.
   const bool virtualPort = options.port == PortChoice::kVirtual;
   windows_platform::DlPortIO driver;
   VirtualDisplay virtualDisplay(kParallelPortAddress);
@@ -165,7 +166,15 @@ int main(int argc, char** argv) {
   PictureOutput png{options.png};
   frontEnd.AfterTick([&] {
     ++ticks;
-    if (trace) trace->Flush();
+    if (trace) {
+      // A trace that can no longer be written says so once and stops; the monitor goes on.
+      try {
+        trace->Flush();
+      } catch (const Failure& failure) {
+        outputFailed = true;
+        ReportFailure(frontEnd.boxes, failure);
+      }
+    }
     if (virtualPort) {
       if (!options.pbm.empty()) pbm.Write(ToPbm(virtualDisplay.Picture()), outputFailed);
       if (!options.png.empty()) png.Write(EncodePng(virtualDisplay.Picture()), outputFailed);
@@ -174,7 +183,14 @@ int main(int argc, char** argv) {
   });
   frontEnd.Load();
   frontEnd.Run();
-  if (trace) trace->Flush();
+  if (trace) {
+    try {
+      trace->Flush();
+    } catch (const Failure& failure) {
+      outputFailed = true;
+      Say(FailureText(failure), true);
+    }
+  }
   if (previous) return kExitAlreadyRunning;
   return outputFailed ? kExitFailure : kExitOk;
 }
