@@ -86,6 +86,11 @@ Terminal::Terminal() {
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     ReleaseTerminalSignals();
+    const char* type = std::getenv("TERM");
+    problem_ = type == nullptr || *type == '\0'
+                   ? std::string("TERM is not set, so the terminal cannot be drawn on")
+                   : "the terminal type '" + std::string(type) +
+                         "' (TERM) is not known here, so the terminal cannot be drawn on";
     return;
   }
   active_ = true;

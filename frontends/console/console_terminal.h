@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "frontends/console/console_canvas.h"
 #include "frontends/console/console_loop.h"
@@ -34,6 +35,9 @@ class Terminal : public Surface, public KeySource {
   Terminal& operator=(const Terminal&) = delete;
 
   bool Active() const { return active_; }
+  // Why a terminal could not be taken over ("the terminal type 'x' is unknown..."); empty
+  // when it was, or when there was none.
+  const std::string& Problem() const { return problem_; }
 
   int Columns() const override { return columns_; }
   int Rows() const override { return rows_; }
@@ -56,6 +60,7 @@ class Terminal : public Surface, public KeySource {
   int ColourOf(std::uint8_t index) const;
 
   bool active_ = false;
+  std::string problem_;
   bool unicode_ = false;
   bool full_ = false;  // the next Draw repaints everything
   int columns_ = 0;

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
   console::ConsoleFrontEnd frontEnd({session.port(), session.Display(), session.clock(),
                                      session.perf(), session.instance(), session.environment(),
                                      session.shellOpen(), true, session.SignalFd()});
+  if (frontEnd.terminal && !frontEnd.terminal->Problem().empty()) {
+    session.Say(frontEnd.terminal->Problem() + "; message boxes go to standard error");
+  }
   frontEnd.AfterTick([&] {
     if (session.AfterTick()) frontEnd.app.main.mnuExit_Click();
   });
