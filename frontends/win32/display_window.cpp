@@ -34,15 +34,7 @@ VirtualDisplayWindow::VirtualDisplayWindow(HINSTANCE instance, const VirtualDisp
     : display_(display), onClose_(std::move(onClose)) {
   bigIcon_ = MakeIcon(icon, 32);
   smallIcon_ = MakeIcon(icon, 16);
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = bigIcon_;
-  windowClass.hIconSm = smallIcon_;
-  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  windowClass.lpszClassName = kClassName;
-  RegisterClassExA(&windowClass);
+  RegisterWindowClass(instance, kClassName, WindowProc, bigIcon_, smallIcon_);
   constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
   RECT frame{0, 0, kColumns * kDefaultScale, kRows * kDefaultScale};
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
@@ -128,11 +120,7 @@ void VirtualDisplayWindow::Paint() {
 
 LRESULT CALLBACK VirtualDisplayWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
                                                   LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<VirtualDisplayWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  auto* self = static_cast<VirtualDisplayWindow*>(WindowObject(hwnd, message, lParam));
   if (self == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_PAINT:

@@ -135,10 +135,7 @@ bool TakesFocus(ControlKind kind) {
 }
 
 LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
+  WindowObject(hwnd, message, lParam);
   const std::shared_ptr<DialogState> state = Keep(hwnd);
   if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
   DialogEvents* events = state->events;
@@ -303,14 +300,8 @@ ControlClass ClassOf(const ControlSpec& control) {
 Win32DialogToolkit::Win32DialogToolkit(HINSTANCE instance) : instance_(instance) {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
   InitCommonControlsEx(&controls);
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = DialogProc;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.lpszClassName = kClassName;
-  RegisterClassExA(&windowClass);
+  RegisterWindowClass(instance, kClassName, DialogProc, nullptr, nullptr,
+                      GetSysColorBrush(COLOR_BTNFACE));
   hand_ = MakeHandCursor();
 }
 

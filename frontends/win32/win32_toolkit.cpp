@@ -118,21 +118,35 @@ int TwipsToPixels(std::int32_t twips, int dpi) {
   return MulDiv(twips, dpi, 1440);
 }
 
+void RegisterWindowClass(HINSTANCE instance, const char* name, WNDPROC procedure, HICON bigIcon,
+                         HICON smallIcon, HBRUSH background) {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = bigIcon;
+  windowClass.hIconSm = smallIcon;
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.hbrBackground = background;
+  windowClass.lpszClassName = name;
+  RegisterClassExA(&windowClass);
+}
+
+void* WindowObject(HWND hwnd, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  return reinterpret_cast<void*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
 // The hidden main window.
 
 Win32MainWindow::Win32MainWindow(HINSTANCE instance, const IconImage& icon, MainWindowEvents events)
     : events_(std::move(events)) {
   bigIcon_ = MakeIcon(icon, 32);
   smallIcon_ = MakeIcon(icon, 16);
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = bigIcon_;
-  windowClass.hIconSm = smallIcon_;
-  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  windowClass.lpszClassName = kClassName;
-  RegisterClassExA(&windowClass);
+  RegisterWindowClass(instance, kClassName, WindowProc, bigIcon_, smallIcon_);
   // A tool window has no taskbar button; WS_MINIMIZE without WS_VISIBLE keeps it minimised
   // and hidden. Fixed single border, no maximise box.
   hwnd_ = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "Lumeroth",
@@ -174,11 +188,7 @@ void Win32MainWindow::Destroy() {
 
 LRESULT CALLBACK Win32MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  auto* self = static_cast<Win32MainWindow*>(WindowObject(hwnd, message, lParam));
   if (self == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
   return self->OnMessage(hwnd, message, wParam, lParam);
 }

@@ -30,6 +30,14 @@ HICON MakeIcon(const IconImage& image, int size);
 // The pointing hand shown over a link: 32x32 monochrome, the fingertip at (12, 9).
 HCURSOR MakeHandCursor();
 
+// A window class of the program's with the arrow cursor and the given icons (null for none).
+// Registering it again is harmless.
+void RegisterWindowClass(HINSTANCE instance, const char* name, WNDPROC procedure, HICON bigIcon,
+                         HICON smallIcon, HBRUSH background = nullptr);
+// The object a window was created for: the last argument of CreateWindowEx, kept in the
+// window from WM_NCCREATE on. Null before that, and once the owner has cleared it.
+void* WindowObject(HWND hwnd, UINT message, LPARAM lParam);
+
 // The screen's logical dots per inch, and twips turned into pixels at them.
 int ScreenDpiX();
 int ScreenDpiY();

@@ -139,6 +139,17 @@ struct Decoded {
   std::size_t dataBytes = 0;
 };
 
+// The module's latched bytes as commands (in order) and a count of data bytes.
+void Split(const std::vector<std::uint16_t>& bytes, Decoded& into) {
+  for (const std::uint16_t byte : bytes) {
+    if (byte & 0x100) {
+      ++into.dataBytes;
+    } else {
+      into.commands.push_back(byte);
+    }
+  }
+}
+
 Decoded Decode(const std::string& path) {
   Decoded decoded;
   std::ifstream file(path);
@@ -150,13 +161,7 @@ Decoded Decode(const std::string& path) {
         static_cast<std::uint16_t>(std::stoul(valueText, nullptr, 16)));
     ++decoded.writes;
   }
-  for (const std::uint16_t byte : decoded.display.Bytes()) {
-    if (byte & 0x100) {
-      ++decoded.dataBytes;
-    } else {
-      decoded.commands.push_back(byte);
-    }
-  }
+  Split(decoded.display.Bytes(), decoded);
   return decoded;
 }
 
@@ -173,13 +178,7 @@ Decoded Expected(int frames) {
   for (int frame = 0; frame < frames; ++frame) vfd.UpdateDisplay();
   vfd.TurnDisplayOff();
   Decoded expected;
-  for (const std::uint16_t byte : display.Bytes()) {
-    if (byte & 0x100) {
-      ++expected.dataBytes;
-    } else {
-      expected.commands.push_back(byte);
-    }
-  }
+  Split(display.Bytes(), expected);
   expected.writes = display.PortWrites();
   return expected;
 }
