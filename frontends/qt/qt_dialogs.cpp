@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "frontends/qt/qt_toolkit.h"
@@ -185,6 +186,14 @@ void QtDialog::Build(const DialogSpec& layout) {
       widget->setPalette(palette);
     }
     if (spec.pointingHand) widget->setCursor(Qt::PointingHandCursor);
+    // A left-aligned one-line label whose text the substitute font makes a little wider than
+    // the classic face grows to the right rather than wrapping into a line nobody sees.
+    if (auto* label = qobject_cast<QLabel*>(widget);
+        label != nullptr && spec.kind == ControlKind::kLabel && spec.align == TextAlign::kLeft &&
+        widget->height() < 2 * widget->fontMetrics().height()) {
+      label->setWordWrap(false);
+      widget->resize(std::max(widget->width(), widget->sizeHint().width()), widget->height());
+    }
 
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       const std::string name = spec.name;

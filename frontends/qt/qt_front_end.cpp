@@ -77,6 +77,8 @@ void QtFrontEnd::Run() {
   if (!app.main.Destroyed()) QApplication::exec();
   // The loop also ends when the session manager quits the program: close it as Exit does.
   if (!app.main.Destroyed()) app.main.Unload();
+  // What shutdown let go of (the tray icon) goes now, before the program ends.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (displayWindow) displayWindow->hide();
   if (trayStandIn) trayStandIn->hide();
 }

@@ -109,12 +109,9 @@ std::int32_t QtNotifyIcon::Shell_NotifyIconA(std::uint32_t dwMessage, const Noti
       if (!added_ || Word(record, 4) != hWnd_ || Word(record, 8) != uID_) return 0;
       added_ = false;
       state_.shown = false;
-      // This may run inside the icon's own activation signal (Exit from its menu), so the
-      // icon is hidden now and freed once the signal has returned.
-      if (icon_) {
-        icon_->hide();
-        icon_.release()->deleteLater();
-      }
+      // This may run inside the icon's own mouse event (Exit from its menu), and hiding the
+      // icon destroys the window that event is for: it goes once the event has returned.
+      if (icon_) icon_.release()->deleteLater();
       if (changed_) changed_();
       return 1;
     default:
