@@ -1,0 +1,32 @@
+# Installing on Linux, and the .deb package. The programs read font.dat from their own folder,
+# so they and the font sit together in lib/lumeroth, with links in bin; the desktop entry and
+# the icon theme's pictures go where the desktop looks for them.
+
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bin-links)
+foreach(program lumeroth lumeroth-console lumeroth-font)
+  file(CREATE_LINK ../${LUMEROTH_PROGRAM_DIR}/${program} ${CMAKE_BINARY_DIR}/bin-links/${program}
+    SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/bin-links/${program} DESTINATION bin)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lumeroth)
+set(CPACK_PACKAGE_VENDOR "Lumeroth")
+set(CPACK_PACKAGE_CONTACT "Lumeroth developers <lumeroth@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "system monitor on a Noritake 128x64 VFD module on the parallel port")
+# The summary above is the first line; this is the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Lumeroth shows the date and time, a graph of the last 124 CPU readings, the
+CPU load and the available memory on a Noritake 800-series graphic VFD module
+wired to the parallel port, redrawn every second. Without a module it shows
+the same picture on a virtual display, in a window or in a terminal.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/lumeroth/lumeroth")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The libraries the programs link, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The dialogs' fonts in the classic widths, and the About box's link in the browser.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, xdg-utils")
+include(CPack)
