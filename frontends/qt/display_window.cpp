@@ -51,23 +51,30 @@ QSize DisplayPicture::sizeHint() const {
 }
 
 void DisplayPicture::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
-  if (!display_.On()) return;  // a module that is off shows nothing at all
-  const int scale = Scale();
-  const int left = (width() - PixelBuffer::kWidth * scale) / 2;
-  const int top = (height() - PixelBuffer::kHeight * scale) / 2;
-  // From 3x up each dot stands apart from its neighbours, as on the glass.
-  const int dot = scale >= 3 ? scale - 1 : scale;
-  const QColor lit(static_cast<QRgb>(LitColour(display_.Brightness())));
-  const QColor unlit(kUnlitDot);
-  const auto& pixels = display_.Picture().Pixels();
-  for (int y = 0; y < PixelBuffer::kHeight; ++y) {
-    for (int x = 0; x < PixelBuffer::kWidth; ++x) {
-      const bool on = pixels[static_cast<std::size_t>(y * PixelBuffer::kWidth + x)] != 0;
-      painter.fillRect(left + x * scale, top + y * scale, dot, dot, on ? lit : unlit);
+  // The dots are written straight into an image of the widget's size and that is drawn in one
+  // go: a rectangle call per dot costs several times as much, every frame.
+  if (frame_.size() != size()) frame_ = QImage(size(), QImage::Format_RGB32);
+  frame_.fill(Qt::black);
+  if (display_.On()) {  // a module that is off shows nothing at all
+    const int scale = Scale();
+    const int left = (width() - PixelBuffer::kWidth * scale) / 2;
+    const int top = (height() - PixelBuffer::kHeight * scale) / 2;
+    // From 3x up each dot stands apart from its neighbours, as on the glass.
+    const int dot = scale >= 3 ? scale - 1 : scale;
+    const auto lit = static_cast<QRgb>(0xFF000000u | LitColour(display_.Brightness()));
+    const QRgb unlit = 0xFF000000u | kUnlitDot;
+    const auto& pixels = display_.Picture().Pixels();
+    for (int y = 0; y < PixelBuffer::kHeight; ++y) {
+      for (int row = 0; row < dot; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(frame_.scanLine(top + y * scale + row)) + left;
+        for (int x = 0; x < PixelBuffer::kWidth; ++x) {
+          const bool on = pixels[static_cast<std::size_t>(y * PixelBuffer::kWidth + x)] != 0;
+          std::fill_n(line + x * scale, dot, on ? lit : unlit);
+        }
+      }
     }
   }
+  QPainter(this).drawImage(0, 0, frame_);
 }
 
 VirtualDisplayWindow::VirtualDisplayWindow(const VirtualDisplay& display, TrayClicks clicks)

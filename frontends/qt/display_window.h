@@ -5,6 +5,7 @@
 // tray menu, a left double-click the About box.
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QWidget>
 #include <cstdint>
@@ -41,6 +42,7 @@ class DisplayPicture : public QWidget {
 
  private:
   const VirtualDisplay& display_;
+  QImage frame_;
 };
 
 class VirtualDisplayWindow : public QWidget {

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     int pixels;
     const QImage* source;
   };
-  const Size sizes[] = {{16, &small}, {32, &large}, {48, &small},
+  const Size sizes[] = {{16, &small}, {32, &large},  {48, &small},
                         {64, &large}, {128, &large}, {256, &large}};
   for (const Size& size : sizes) {
     const QString folder = QString("%1/hicolor/%2x%2/apps").arg(argv[1]).arg(size.pixels);

@@ -23,6 +23,13 @@ namespace {
 using namespace lumeroth;
 
 constexpr char kProgram[] = "lumeroth";
+
+// Qt ends the process with exit() when the X connection breaks (the X server or the session
+// was killed); this is how the module still gets switched off then.
+qt::QtFrontEnd* running = nullptr;
+void SwitchOffOnExit() {
+  if (running != nullptr) running->Abandoned();
+}
 constexpr char kMouse[] =
     "Mouse: right click the tray icon for its menu, double click it for the About box.\n";
 
@@ -91,6 +98,9 @@ int main(int argc, char** argv) {
     terminations.setEnabled(false);
     frontEnd.Stop();
   });
+  running = &frontEnd;
+  std::atexit(SwitchOffOnExit);
   frontEnd.Run();
+  running = nullptr;
   return session.ExitStatus();
 }

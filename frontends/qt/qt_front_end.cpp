@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "tray/failure_report.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::qt {
@@ -17,6 +18,12 @@ WatchedPort::WatchedPort(PortIO& port, std::function<void()> changed) : port_(po
 void WatchedPort::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
   port_.DlPortWritePortUshort(port, value);
   if (!redraw_.isActive()) redraw_.start();
+}
+
+bool QuitFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit) return false;
+  onQuit_();
+  return true;
 }
 
 QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
@@ -36,6 +43,7 @@ QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
            }),
       app({port, boxes, platform.clock, platform.perf, timer, notifyIcon, popupMenu, dialogs,
            iconHandles, platform.instance, platform.environment, platform.shellOpen, window}),
+      quitFilter([this] { app.main.mnuExit_Click(); }),
       display_(platform.display),
       trayAvailable_(platform.trayAvailable) {
   const TrayClicks clicks{[this](std::uint16_t event) { app.main.TrayCallback(event); },
@@ -46,6 +54,7 @@ QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
     trayStandIn = std::make_unique<TrayStandIn>(clicks);
   }
   notifyIcon.OnChange([this] { TrayChanged(); });
+  QCoreApplication::instance()->installEventFilter(&quitFilter);
 }
 
 QtFrontEnd::~QtFrontEnd() {
@@ -59,6 +68,12 @@ void QtFrontEnd::TrayChanged() const {
 
 void QtFrontEnd::Stop() {
   app.main.mnuExit_Click();
+}
+
+void QtFrontEnd::Abandoned() {
+  if (app.main.Destroyed()) return;
+  boxes.SetUnattended(true);
+  RunHandler(boxes, [&] { app.vfd.TurnDisplayOff(); });
 }
 
 void QtFrontEnd::Run() {

@@ -45,6 +45,17 @@ class WatchedPort : public PortIO {
   QTimer redraw_;  // zero-length: fires once the writing handler has returned
 };
 
+// Turns the application's quit (the session manager's request at the end of the session) into
+// the program's own close, as Exit does, so no window can refuse it and the shutdown runs.
+class QuitFilter : public QObject {
+ public:
+  explicit QuitFilter(std::function<void()> onQuit) : onQuit_(std::move(onQuit)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void()> onQuit_;
+};
+
 class QtFrontEnd {
  public:
   explicit QtFrontEnd(const QtPlatform& platform);
@@ -56,6 +67,10 @@ class QtFrontEnd {
   void Run();
   // Closes the program as Exit does; for the termination signals.
   void Stop();
+  // The desktop went away under the program (its X connection broke, and Qt ends the process):
+  // switches the module off, with any failure written to standard error, touching nothing else
+  // of the toolkit. Does nothing once the program has closed normally.
+  void Abandoned();
   // Runs `onTick` after every tick, once the main window has handled it.
   void AfterTick(std::function<void()> onTick) { afterTick_ = std::move(onTick); }
 
@@ -72,6 +87,7 @@ class QtFrontEnd {
   // no tray, the stand-in for the icon.
   std::unique_ptr<VirtualDisplayWindow> displayWindow;
   std::unique_ptr<TrayStandIn> trayStandIn;
+  QuitFilter quitFilter;
 
  private:
   void TrayChanged() const;

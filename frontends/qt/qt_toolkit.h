@@ -127,6 +127,7 @@ class QtMessageBoxes : public MessageBoxes {
   // `unattended`: nobody can see a box (the offscreen platform of a scripted run), so each is
   // written to standard error instead and counts as dismissed.
   explicit QtMessageBoxes(bool unattended = false) : unattended_(unattended) {}
+  void SetUnattended(bool unattended) { unattended_ = unattended; }
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
 

@@ -472,6 +472,26 @@ class QtFrontEndTest : public QObject {
              qPrintable(window.StatusText()));
   }
 
+  void sessionEndQuitsThroughTheShutdown() {
+    Start();
+    frontEnd->timer.SetInterval(1);
+    int ticks = 0;
+    frontEnd->AfterTick([&] {
+      if (++ticks == 2) {
+        frontEnd->app.main.mnuPreferences_Click();
+        frontEnd->app.main.mnuAbout_Click();
+        // What the session manager's quit request comes to.
+        QCoreApplication::quit();
+      }
+    });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(frontEnd->app.main.Destroyed());
+    QVERIFY(!display->On());
+    QVERIFY(!frontEnd->app.about.Loaded());
+    QVERIFY(!frontEnd->app.preferences.Loaded());
+  }
+
   void exitFromTheMenuSwitchesTheModuleOffAndEndsTheLoop() {
     Start(true);
     frontEnd->timer.SetInterval(1);

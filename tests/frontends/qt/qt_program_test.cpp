@@ -1,10 +1,13 @@
 // The built lumeroth program, run as a user or a script runs it, on Qt's offscreen platform:
 // what went down the wire, decoded by the virtual display, and how it ends.
+#include <unistd.h>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <csignal>
+#include <string>
 
 #include "virtual_display/virtual_display.h"
 
@@ -124,6 +127,42 @@ class QtProgramTest : public QObject {
     VirtualDisplay display(888);
     Replay(trace, display);
     QVERIFY2(!display.On(), "the module was switched off");
+  }
+
+  void killedDesktopStillSwitchesTheModuleOff() {
+    // An X server of the test's own: it writes the display number it took to descriptor 3.
+    int pipe[2] = {-1, -1};
+    QCOMPARE(::pipe(pipe), 0);
+    QProcess server;
+    server.setChildProcessModifier([write = pipe[1]] { ::dup2(write, 3); });
+    server.start("Xvfb", {"-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    ::close(pipe[1]);
+    QVERIFY2(server.waitForStarted(), "Xvfb is needed (scripts/setup-debian installs it)");
+    std::string number;
+    char c = 0;
+    while (::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipe[0]);
+    QVERIFY2(!number.empty(), "Xvfb gave no display number");
+
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("wire.txt");
+    QProcessEnvironment environment = Environment(dir);
+    environment.remove("QT_QPA_PLATFORM");
+    environment.insert("DISPLAY", QString::fromStdString(":" + number));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(LUMEROTH_PROGRAM, {"--port", "virtual", "--trace", trace});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(trace).size() > 0, 20000);
+    server.kill();
+    server.waitForFinished();
+    QVERIFY(program.waitForFinished(20000));
+
+    VirtualDisplay display(888);
+    QVERIFY(!Replay(trace, display).empty());
+    QVERIFY2(!display.On(), qPrintable(QString::fromUtf8(program.readAllStandardError())));
+    QCOMPARE(display.Bytes().back(), std::uint16_t{0x00});
+    QCOMPARE(display.ViolationCount(), std::size_t{0});
   }
 
   void commandLineAnswersWithoutADisplay() {

@@ -4,7 +4,7 @@
 # Preferences opens from it and closes with OK, a double click opens About and Ok closes it,
 # Exit from the menu ends the program with status 0. Each step is photographed:
 #   OUTDIR/virtual-display.png  tray-menu.png  preferences.png  about.png
-#   screenshots.sh LUMEROTH OUTDIR
+#   scripts/with-tray-desktop screenshots.sh LUMEROTH OUTDIR
 set -euo pipefail
 program=$1
 out=$2
@@ -25,7 +25,7 @@ fail() {
   exit 1
 }
 
-# Polls `$@` every 0.1 s for up to 20 s.
+# Polls "$@" every 0.1 s for up to 20 s.
 wait_for() {
   for _ in $(seq 200); do
     if "$@" >/dev/null 2>&1; then return 0; fi
@@ -34,17 +34,9 @@ wait_for() {
   return 1
 }
 
-# A display number of its own: Xvfb writes the one it took.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-trayer --edge top --align right --widthtype pixel --width 160 --height 32 --SetDockType true \
-  --transparent false --tint 0xd8d8d8 >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for xdotool search --name '^panel$' || fail "the tray host did not start"
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run me under scripts/with-tray-desktop"
 panel=$(xdotool search --name '^panel$' | head -n1)
+[ -n "$panel" ] || fail "no tray host (trayer's panel)"
 
 mkdir -m 700 "$work/run"
 XDG_RUNTIME_DIR="$work/run" "$program" --port virtual >"$work/lumeroth.log" 2>&1 &
