@@ -86,8 +86,10 @@ int main(int argc, char** argv) {
     manager.setRestartHint(QSessionManager::RestartNever);
   });
 
+  // The desktop's own opener for the About box's link (a browser, or the portal's choice).
+  qt::QtShellOpen shellOpen;
   qt::QtFrontEnd frontEnd({session.port(), session.Display(), session.clock(), session.perf(),
-                           session.instance(), session.environment(), session.shellOpen(),
+                           session.instance(), session.environment(), shellOpen,
                            QSystemTrayIcon::isSystemTrayAvailable(), qt::ScreenDpiX(),
                            QGuiApplication::platformName() == "offscreen"});
   frontEnd.AfterTick([&] {

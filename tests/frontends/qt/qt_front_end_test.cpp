@@ -121,10 +121,11 @@ class QtFrontEndTest : public QObject {
   std::unique_ptr<fake::RecordingShellOpen> shellOpen;
   std::unique_ptr<QtFrontEnd> frontEnd;
 
-  void Start(bool trayAvailable = false) {
-    frontEnd =
-        std::make_unique<QtFrontEnd>(QtPlatform{*display, display.get(), *clock, *perf, *instance,
-                                                *environment, *shellOpen, trayAvailable, 96});
+  // `window` false: the module is on the port, so there is no virtual display to show.
+  void Start(bool trayAvailable = false, bool window = true) {
+    frontEnd = std::make_unique<QtFrontEnd>(QtPlatform{*display, window ? display.get() : nullptr,
+                                                       *clock, *perf, *instance, *environment,
+                                                       *shellOpen, trayAvailable, 96});
     frontEnd->app.main.Form_Load();
   }
 
@@ -430,6 +431,23 @@ class QtFrontEndTest : public QObject {
     QCOMPARE(icon.Shell_NotifyIconA(notify_message::kDelete, record), 1);
     QVERIFY(icon.TrayIcon() == nullptr);
     QVERIFY(!icon.State().shown);
+  }
+
+  void withoutATrayASmallWindowStandsInForTheIcon() {
+    Start(false, false);
+    QVERIFY(frontEnd->displayWindow == nullptr);
+    QVERIFY(frontEnd->trayStandIn != nullptr);
+    QCOMPARE(IconPixels(frontEnd->trayStandIn->windowIcon(), 16),
+             IconPixels(ToIcon(LevelMeterIcon(0)), 16));
+    bool menuOpened = false;
+    OnPopup([&](QMenu& menu) {
+      menuOpened = true;
+      menu.close();
+    });
+    QTest::mouseClick(frontEnd->trayStandIn.get(), Qt::RightButton);
+    QVERIFY(menuOpened);
+    QTest::mouseDClick(frontEnd->trayStandIn.get(), Qt::LeftButton);
+    QVERIFY(frontEnd->app.about.Loaded());
   }
 
   void virtualDisplayWindowShowsTheModuleDimmedAndDark() {
