@@ -62,9 +62,19 @@ std::vector<PixelBuffer> Replay(const QString& path, VirtualDisplay& display) {
     const std::size_t before = display.Bytes().size();
     display.DlPortWritePortUshort(port, value);
     if (display.Bytes().size() == before || (display.Bytes().back() & 0x100) == 0) continue;
-    if (++dataBytes % 1024 == 0) frames.push_back(display.Picture());
+    // A frame counts only while the module is on: start-up switched it on first.
+    if (++dataBytes % 1024 == 0 && display.On()) frames.push_back(display.Picture());
   }
   return frames;
+}
+
+bool AnyLit(const PixelBuffer& picture, int fromRow, int toRow) {
+  for (int y = fromRow; y <= toRow; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      if (picture.Get(x, y)) return true;
+    }
+  }
+  return false;
 }
 
 // The frame of the CPU graph: row 8 lit from column 3 to 124.
@@ -73,6 +83,13 @@ bool GraphFrameShown(const PixelBuffer& picture) {
     if (picture.Get(x, 8) != (x >= 3 && x <= 124)) return false;
   }
   return true;
+}
+
+// The monitor's whole screen: the graph's frame, and text on the date row and the two rows of
+// the CPU load and the memory.
+bool ScreenShown(const PixelBuffer& picture) {
+  return GraphFrameShown(picture) && AnyLit(picture, 0, 6) && AnyLit(picture, 48, 54) &&
+         AnyLit(picture, 56, 62);
 }
 
 }  // namespace
@@ -93,7 +110,7 @@ class QtProgramTest : public QObject {
     VirtualDisplay display(888);
     const std::vector<PixelBuffer> frames = Replay(trace, display);
     QCOMPARE(frames.size(), std::size_t{3});
-    for (const PixelBuffer& frame : frames) QVERIFY(GraphFrameShown(frame));
+    for (const PixelBuffer& frame : frames) QVERIFY(ScreenShown(frame));
     QCOMPARE(display.ViolationCount(), std::size_t{0});
     // Start-up switched it on at full brightness; the last thing sent switched it off.
     QCOMPARE(display.Brightness(), 15);
