@@ -209,6 +209,9 @@ class QtFrontEndTest : public QObject {
     const QImage levelZero = IconPixels(ToIcon(LevelMeterIcon(0)), 32);
     const QImage holder = IconPixels(ToIcon(HolderIcon()), 32);
     QCOMPARE(IconPixels(frontEnd->notifyIcon.State().icon, 32), levelZero);
+    // The timer runs at 1000 ms from its creation on.
+    QCOMPARE(frontEnd->timer.Timer().interval(), 1000);
+    QVERIFY(frontEnd->timer.Timer().isActive());
 
     QWidget* preferences = OpenPreferences();
     auto* text = preferences->findChild<QLineEdit*>("txtRefreshTime");
