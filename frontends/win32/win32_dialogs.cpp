@@ -115,6 +115,27 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return CallWindowProcA(original, hwnd, message, wParam, lParam);
 }
 
+// The tab's page in the dialog's colour, which every control on it paints behind itself;
+// some tab controls paint their page in another.
+LRESULT CALLBACK TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto original = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kOriginalProc));
+  if (message == WM_NCDESTROY) {
+    RemovePropA(hwnd, kOriginalProc);
+    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    return CallWindowProcA(original, hwnd, message, wParam, lParam);
+  }
+  const LRESULT result = CallWindowProcA(original, hwnd, message, wParam, lParam);
+  if (message == WM_PAINT) {
+    RECT page{};
+    GetClientRect(hwnd, &page);
+    SendMessageA(hwnd, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+    HDC hdc = GetDC(hwnd);
+    FillRect(hdc, &page, GetSysColorBrush(COLOR_BTNFACE));
+    ReleaseDC(hwnd, hdc);
+  }
+  return result;
+}
+
 void Subclass(HWND control, WNDPROC procedure) {
   SetPropA(control, kOriginalProc,
            reinterpret_cast<HANDLE>(GetWindowLongPtrA(control, GWLP_WNDPROC)));
@@ -385,6 +406,7 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
         std::string caption = control.caption;
         tab.pszText = caption.data();
         SendMessageA(child, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&tab));
+        Subclass(child, TabProc);
         break;
       }
       case ControlKind::kOptionButton:
@@ -398,7 +420,7 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
         break;
       case ControlKind::kPictureBox:
         if (control.picture) {
-          HICON picture = MakeIcon(*control.picture, 32);
+          HICON picture = MakeScaledIcon(*control.picture, MulDiv(32, dpiX, 96));
           state->icons.push_back(picture);
           SendMessageA(child, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(picture));
         }

@@ -1,5 +1,6 @@
 #include "frontends/win32/win32_toolkit.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -13,27 +14,29 @@ std::uint32_t Bgra(std::uint8_t colour) {
   return 0xFF000000u | kIconPalette[colour];
 }
 
+// The bitmap drawn `pixels` wide and high, each pixel taken from the nearest source pixel.
 template <int Size>
-HICON IconFromBitmap(const IconBitmap<Size>& bitmap) {
+HICON IconFromBitmap(const IconBitmap<Size>& bitmap, int pixels) {
   // Colour as 32-bit pixels (alpha 0 where transparent) and the AND mask, 1 where the
   // screen shows through; mask rows are padded to 16 bits as CreateBitmap wants.
-  std::vector<std::uint32_t> colour(static_cast<std::size_t>(Size) * Size);
-  constexpr int kMaskStride = ((Size + 15) / 16) * 2;
-  std::vector<std::uint8_t> mask(static_cast<std::size_t>(kMaskStride) * Size, 0);
-  for (int y = 0; y < Size; ++y) {
-    for (int x = 0; x < Size; ++x) {
-      const std::uint8_t index = bitmap.At(x, y);
-      colour[static_cast<std::size_t>(y * Size + x)] = Bgra(index);
+  const auto count = static_cast<std::size_t>(pixels);
+  std::vector<std::uint32_t> colour(count * count);
+  const int maskStride = ((pixels + 15) / 16) * 2;
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>(maskStride) * count, 0);
+  for (int y = 0; y < pixels; ++y) {
+    for (int x = 0; x < pixels; ++x) {
+      const std::uint8_t index = bitmap.At(x * Size / pixels, y * Size / pixels);
+      colour[static_cast<std::size_t>(y * pixels + x)] = Bgra(index);
       if (index >= kIconPalette.size()) {
-        mask[static_cast<std::size_t>(y * kMaskStride + x / 8)] |=
+        mask[static_cast<std::size_t>(y * maskStride + x / 8)] |=
             static_cast<std::uint8_t>(0x80u >> (x % 8));
       }
     }
   }
   ICONINFO info{};
   info.fIcon = TRUE;
-  info.hbmMask = CreateBitmap(Size, Size, 1, 1, mask.data());
-  info.hbmColor = CreateBitmap(Size, Size, 1, 32, colour.data());
+  info.hbmMask = CreateBitmap(pixels, pixels, 1, 1, mask.data());
+  info.hbmColor = CreateBitmap(pixels, pixels, 1, 32, colour.data());
   HICON icon = CreateIconIndirect(&info);
   DeleteObject(info.hbmMask);
   DeleteObject(info.hbmColor);
@@ -76,7 +79,11 @@ std::int32_t HandleValue(const void* handle) {
 }
 
 HICON MakeIcon(const IconImage& image, int size) {
-  return size <= 16 ? IconFromBitmap(image.small) : IconFromBitmap(image.large);
+  return size <= 16 ? IconFromBitmap(image.small, 16) : IconFromBitmap(image.large, 32);
+}
+
+HICON MakeScaledIcon(const IconImage& image, int pixels) {
+  return IconFromBitmap(image.large, std::max(pixels, 1));
 }
 
 HCURSOR MakeHandCursor() {

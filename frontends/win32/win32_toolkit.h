@@ -27,6 +27,8 @@ Handle FromHandleValue(std::int32_t value) {
 
 // An icon of `size` (32 or 16) pixels made from one of the images.
 HICON MakeIcon(const IconImage& image, int size);
+// The 32x32 image drawn `pixels` wide, for a picture at the screen's resolution.
+HICON MakeScaledIcon(const IconImage& image, int pixels);
 // The pointing hand shown over a link: 32x32 monochrome, the fingertip at (12, 9).
 HCURSOR MakeHandCursor();
 
