@@ -337,6 +337,38 @@ TEST(Win32Preferences, KeyFilterLeaveFocusCheckAndApply) {
   EXPECT_FALSE(IsWindow(preferences));
 }
 
+TEST(Win32Preferences, LaidOutFromTwipsAtTheScreensResolution) {
+  Rig rig;
+  rig.frontEnd.Load();
+  rig.frontEnd.app.main.mnuPreferences_Click();
+  HWND preferences = rig.Dialog("Preferences");
+  ASSERT_NE(preferences, nullptr);
+  const int dpiX = ScreenDpiX();
+  const int dpiY = ScreenDpiY();
+  RECT client{};
+  GetClientRect(preferences, &client);
+  EXPECT_EQ(client.right, TwipsToPixels(5055, dpiX));
+  EXPECT_EQ(client.bottom, TwipsToPixels(4215, dpiY));
+  struct Place {
+    const char* control;
+    std::int32_t frameX, frameY;  // its container's place: the tab sits at 0, 0
+    std::int32_t x, y, width, height;
+  };
+  for (const Place& place : {Place{"txtRefreshTime", 0, 0, 1800, 1200, 2055, 285},
+                             Place{"optDisplayMode", 240, 480, 120, 240, 2175, 255},
+                             Place{"cmdApply", 0, 0, 3720, 3720, 1215, 375}}) {
+    SCOPED_TRACE(place.control);
+    RECT rect{};
+    HWND control = Win32DialogToolkit::Control(preferences, place.control);
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, preferences, reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_EQ(rect.left, TwipsToPixels(place.frameX, dpiX) + TwipsToPixels(place.x, dpiX));
+    EXPECT_EQ(rect.top, TwipsToPixels(place.frameY, dpiY) + TwipsToPixels(place.y, dpiY));
+    EXPECT_EQ(rect.right - rect.left, TwipsToPixels(place.width, dpiX));
+    EXPECT_EQ(rect.bottom - rect.top, TwipsToPixels(place.height, dpiY));
+  }
+}
+
 TEST(Win32MainWindow, CloseAndSessionEndRunTheShutdown) {
   for (const bool sessionEnd : {false, true}) {
     SCOPED_TRACE(sessionEnd ? "WM_ENDSESSION" : "WM_CLOSE");
