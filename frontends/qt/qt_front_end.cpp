@@ -43,7 +43,7 @@ QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
            }),
       app({port, boxes, platform.clock, platform.perf, timer, notifyIcon, popupMenu, dialogs,
            iconHandles, platform.instance, platform.environment, platform.shellOpen, window}),
-      quitFilter([this] { app.main.mnuExit_Click(); }),
+      quitFilter([this] { Stop(); }),
       display_(platform.display),
       trayAvailable_(platform.trayAvailable) {
   const TrayClicks clicks{[this](std::uint16_t event) { app.main.TrayCallback(event); },
@@ -67,6 +67,9 @@ void QtFrontEnd::TrayChanged() const {
 }
 
 void QtFrontEnd::Stop() {
+  // Asked to end from outside (a signal, the session): nobody waits to answer a box any more,
+  // and a port that fails every write must not hold the ending up with one box per write.
+  boxes.SetUnattended(true);
   app.main.mnuExit_Click();
 }
 

@@ -124,15 +124,23 @@ class QtPopupMenu : public PopupMenu {
 // Application-modal QMessageBox; exec() runs a nested event loop, so ticks go on.
 class QtMessageBoxes : public MessageBoxes {
  public:
-  // `unattended`: nobody can see a box (the offscreen platform of a scripted run), so each is
-  // written to standard error instead and counts as dismissed.
+  // `unattended`: nobody can see a box (the offscreen platform of a scripted run, or the
+  // program is ending), so each is written to standard error instead and counts as dismissed.
+  // A box that comes back the same is written once and counted.
   explicit QtMessageBoxes(bool unattended = false) : unattended_(unattended) {}
+  ~QtMessageBoxes() override;
+  QtMessageBoxes(const QtMessageBoxes&) = delete;
+  QtMessageBoxes& operator=(const QtMessageBoxes&) = delete;
+
   void SetUnattended(bool unattended) { unattended_ = unattended; }
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
+  // Writes how often each written box came back since it was written.
+  void WriteRepeats();
 
  private:
   bool unattended_;
+  std::map<std::string, std::uint64_t, std::less<>> repeats_;  // line -> times it came back
 };
 
 // The desktop's handler for the address, through QDesktopServices.

@@ -1,6 +1,7 @@
 // The built lumeroth program, run as a user or a script runs it, on Qt's offscreen platform:
 // what went down the wire, decoded by the virtual display, and how it ends.
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -201,6 +202,19 @@ class QtProgramTest : public QObject {
     QVERIFY2(terminal.err.contains("running lumeroth-console"), qPrintable(terminal.err));
     VirtualDisplay display(888);
     QCOMPARE(Replay(trace, display).size(), std::size_t{1});
+  }
+
+  void aPortThatFailsEveryWriteIsSaidOnceAndCounted() {
+    if (!QDir("/dev").entryList({"parport*"}, QDir::System).isEmpty()) {
+      QSKIP("this machine has a parallel port, so its writes may not fail");
+    }
+    QTemporaryDir dir;
+    const Run run = Start({"--port", "hardware", "--ticks", "2"}, Environment(dir));
+    QCOMPARE(run.status, 0);
+    const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts).filter("[Error]");
+    // One line for each register's failure, then how often each came back: not one per write.
+    QVERIFY2(!lines.isEmpty() && lines.size() <= 4, qPrintable(run.err));
+    QVERIFY2(run.err.contains("more times)"), qPrintable(run.err));
   }
 
   void missingFontIsReportedAndTheMonitorStillRuns() {
