@@ -32,9 +32,7 @@ QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
         app.main.tmrOneSecond_Timer();
         if (afterTick_) afterTick_();
       }),
-      notifyIcon(
-          iconHandles, [this](std::uint16_t event) { app.main.TrayCallback(event); },
-          platform.trayAvailable),
+      notifyIcon(iconHandles, [this](std::uint16_t event) { app.main.TrayCallback(event); }),
       dialogs(platform.dpi),
       window(platform.dpi),
       port(platform.port,

@@ -88,8 +88,8 @@ const QIcon* QtIconHandles::Find(std::int32_t handle) const {
 }
 
 QtNotifyIcon::QtNotifyIcon(const QtIconHandles& handles,
-                           std::function<void(std::uint16_t)> callback, bool trayAvailable)
-    : handles_(handles), callback_(std::move(callback)), trayAvailable_(trayAvailable) {}
+                           std::function<void(std::uint16_t)> callback)
+    : handles_(handles), callback_(std::move(callback)) {}
 
 QtNotifyIcon::~QtNotifyIcon() = default;
 
@@ -129,19 +129,18 @@ std::int32_t QtNotifyIcon::Shell_NotifyIconA(std::uint32_t dwMessage, const Noti
     }
     state_.tip = tip;
   }
-  if (trayAvailable_) {
-    if (!icon_) {
-      icon_ = std::make_unique<QSystemTrayIcon>();
-      QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
-                       [this](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason == QSystemTrayIcon::DoubleClick) callback_(515);
-                         if (reason == QSystemTrayIcon::Context) callback_(517);
-                       });
-    }
-    icon_->setIcon(state_.icon);
-    icon_->setToolTip(FromText(state_.tip));
-    icon_->show();
+  // Made even while the desktop has no tray: Qt docks it once a tray host appears.
+  if (!icon_) {
+    icon_ = std::make_unique<QSystemTrayIcon>();
+    QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                       if (reason == QSystemTrayIcon::DoubleClick) callback_(515);
+                       if (reason == QSystemTrayIcon::Context) callback_(517);
+                     });
   }
+  icon_->setIcon(state_.icon);
+  icon_->setToolTip(FromText(state_.tip));
+  icon_->show();
   if (changed_) changed_();
   return 1;
 }

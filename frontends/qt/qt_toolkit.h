@@ -90,23 +90,19 @@ struct TrayState {
 // right click come back as the mouse event numbers the shell decodes.
 class QtNotifyIcon : public NotifyIcon {
  public:
-  // `trayAvailable` says whether the desktop has a notification area; without one nothing is
-  // put into a QSystemTrayIcon and the state goes only to the stand-in windows.
-  QtNotifyIcon(const QtIconHandles& handles, std::function<void(std::uint16_t)> callback,
-               bool trayAvailable);
+  QtNotifyIcon(const QtIconHandles& handles, std::function<void(std::uint16_t)> callback);
   ~QtNotifyIcon() override;
   std::int32_t Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyRecord& record) override;
 
   const TrayState& State() const { return state_; }
   // Runs after every change of the state.
   void OnChange(std::function<void()> changed) { changed_ = std::move(changed); }
-  // The icon in the notification area, or nullptr (no tray, or not added).
+  // The icon in the notification area, or nullptr before it is added and after it is deleted.
   QSystemTrayIcon* TrayIcon() const { return icon_.get(); }
 
  private:
   const QtIconHandles& handles_;
   std::function<void(std::uint16_t)> callback_;
-  bool trayAvailable_;
   bool added_ = false;
   std::uint32_t hWnd_ = 0;
   std::uint32_t uID_ = 0;

@@ -395,8 +395,7 @@ class QtFrontEndTest : public QObject {
   void trayIconClicksArriveAsTheEventsTheShellDecodes() {
     QtIconHandles handles;
     std::vector<std::uint16_t> events;
-    QtNotifyIcon icon(
-        handles, [&](std::uint16_t event) { events.push_back(event); }, true);
+    QtNotifyIcon icon(handles, [&](std::uint16_t event) { events.push_back(event); });
     const std::int32_t handle = handles.CreateIcon(LevelMeterIcon(3));
     NotifyRecord record{};
     auto put = [&](std::size_t at, std::uint32_t value) {
