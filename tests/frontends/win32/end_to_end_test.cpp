@@ -239,6 +239,77 @@ TEST(LumerothExe, CommandLineAnswersOnTheConsole) {
   EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Waits up to five seconds for a visible window of that class (and caption, when given).
+HWND WaitForWindow(const char* windowClass, const char* caption = nullptr) {
+  for (int i = 0; i < 250; ++i, Sleep(20)) {
+    HWND window = FindWindowA(windowClass, caption);
+    if (window != nullptr && IsWindowVisible(window)) return window;
+  }
+  return nullptr;
+}
+
+// Mouse clicks as the user makes them, at the centre of `area` (screen coordinates).
+void Click(const RECT& area, DWORD down, DWORD up, int times = 1) {
+  SetCursorPos((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+  for (int i = 0; i < times; ++i) {
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = down;
+    clicks[1].mi.dwFlags = up;
+    SendInput(2, clicks, sizeof(INPUT));
+    Sleep(50);
+  }
+}
+
+// Wine's notification area without a desktop that has one: a window of its own holding a
+// window per icon. What the user clicks in it reaches the program as the shell's callback.
+TEST(LumerothExe, TrayIconAnswersTheMouse) {
+  ProgramFolder folder;
+  const std::string record = folder.File("record.txt");
+  std::string about;
+  bool menuShown = false;
+  const Finished run = Start(folder, "", record, [&](const PROCESS_INFORMATION& p) {
+    HWND icon = nullptr;
+    for (int i = 0; i < 250 && icon == nullptr; ++i, Sleep(20)) {
+      icon = FindWindowExA(FindWindowA("__winex11_standalone_tray", nullptr), nullptr,
+                           "__winex11_tray_icon", nullptr);
+    }
+    if (icon == nullptr) {
+      TerminateProcess(p.hProcess, 97);
+      return;
+    }
+    RECT iconArea{};
+    GetWindowRect(icon, &iconArea);
+    Click(iconArea, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 2);
+    if (HWND dialog = WaitForWindow("LumerothDialog", "About Lumeroth")) {
+      char caption[64] = {};
+      GetWindowTextA(dialog, caption, sizeof caption);
+      about = caption;
+    }
+    Click(iconArea, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    HWND popup = WaitForWindow("#32768");
+    if (popup == nullptr) {
+      TerminateProcess(p.hProcess, 96);
+      return;
+    }
+    // Exit is the last item: just above the menu's bottom edge. (Another process cannot
+    // read the menu's items under Wine; the bindings' own tests read them.)
+    RECT menuArea{};
+    GetWindowRect(popup, &menuArea);
+    menuArea.top = menuArea.bottom - 12;
+    menuArea.bottom -= 6;
+    menuShown = true;
+    Click(menuArea, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+  });
+  if (run.exitCode == 97) GTEST_SKIP() << "no notification-area window of Wine's to click in";
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
+  EXPECT_EQ(about, "About Lumeroth");  // the double click
+  EXPECT_TRUE(menuShown);              // the right click's menu, then its Exit
+  const Decoded decoded = Decode(record);
+  EXPECT_EQ(decoded.display.ViolationCount(), 0u);
+  EXPECT_FALSE(decoded.display.On());
+}
+
 TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
   ProgramFolder folder;
   const std::string record = folder.File("record.txt");
