@@ -30,6 +30,10 @@ QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
     : boxes(platform.unattended),
       timer([this] {
         app.main.tmrOneSecond_Timer();
+        // A tray host that started since has taken the icon: the stand-in is not needed.
+        if (trayStandIn && trayStandIn->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) {
+          trayStandIn->hide();
+        }
         if (afterTick_) afterTick_();
       }),
       notifyIcon(iconHandles, [this](std::uint16_t event) { app.main.TrayCallback(event); }),
