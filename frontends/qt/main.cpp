@@ -28,7 +28,11 @@ constexpr char kProgram[] = "lumeroth";
 // was killed); this is how the module still gets switched off then.
 qt::QtFrontEnd* running = nullptr;
 void SwitchOffOnExit() {
-  if (running != nullptr) running->Abandoned();
+  if (running == nullptr) return;
+  running->Abandoned();
+  // The trace's last lines (the switch-off) reach its file even if something after this
+  // handler ends the process without the usual flush.
+  std::fflush(nullptr);
 }
 constexpr char kMouse[] =
     "Mouse: right click the tray icon for its menu, double click it for the About box.\n";
