@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_perf_data.h"
 #include "tests/support/fake_toolkit.h"
+#include "tray/icon_images.h"
 #include "tray/system_tray.h"
 #include "virtual_display/virtual_display.h"
 
@@ -188,6 +190,60 @@ class BoxWatcher {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// An icon drawn over a background of `backdrop`, pixel by pixel as 0xRRGGBB.
+std::vector<std::uint32_t> DrawnIcon(HICON icon, int size, std::uint32_t backdrop) {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = -size;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  auto* words = static_cast<std::uint32_t*>(bits);
+  std::fill_n(words, size * size, backdrop);
+  DrawIconEx(memory, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+  std::vector<std::uint32_t> pixels(words, words + size * size);
+  for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+template <int Size>
+void ExpectIconShows(HICON icon, const IconBitmap<Size>& image) {
+  constexpr std::uint32_t kBackdrop = 0x123456;  // in no palette
+  const std::vector<std::uint32_t> drawn = DrawnIcon(icon, Size, kBackdrop);
+  int wrong = 0;
+  for (int y = 0; y < Size; ++y) {
+    for (int x = 0; x < Size; ++x) {
+      const std::uint8_t index = image.At(x, y);
+      const std::uint32_t expected = index < kIconPalette.size() ? kIconPalette[index] : kBackdrop;
+      if (drawn[static_cast<std::size_t>(y * Size + x)] != expected && wrong++ < 3) {
+        ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(Win32Icons, MadeFromTheSixteenColourImagesWithTheirTransparency) {
+  for (const IconImage& image : {LevelMeterIcon(3), ProgramIcon(), QuestionIcon()}) {
+    HICON large = MakeIcon(image, 32);
+    HICON small = MakeIcon(image, 16);
+    ExpectIconShows(large, image.large);
+    ExpectIconShows(small, image.small);
+    DestroyIcon(large);
+    DestroyIcon(small);
+  }
+}
 
 TEST(Win32MainWindow, HiddenWithoutTaskbarButtonTrayIconOnAndTicking) {
   Rig rig;
