@@ -32,6 +32,8 @@ start)
     exit 1
   fi
   {
+    # A server left from the build's test listing would keep a desktop without the display.
+    wineserver -k || true
     if [ ! -f "${WINEPREFIX:?}/system.reg" ]; then
       env -u DISPLAY wine wineboot --init && wineserver --wait
     fi
