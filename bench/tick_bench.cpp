@@ -1,8 +1,8 @@
-// A whole refresh tick as lumeroth-console runs it: the timer's handler of the whole program,
-// with the real /proc counters (both files read and parsed every tick) and the system clock,
-// sending the frame to the virtual display that decodes every port write, or to a port that
-// does nothing. The tick on the fake counters and clock is alongside, for what the real ones
-// add.
+// A whole refresh tick as the programs run it: the timer's handler of the whole program, with
+// the system's own counters and clock (on Linux the /proc counters, both files read and parsed
+// every tick; on Windows PDH and GetLocalTime), sending the frame to the virtual display that
+// decodes every port write, or to a port that does nothing. The tick on the fake counters and
+// clock is alongside, for what the real ones add.
 //
 // The README sets the medians against the wire's floor: 4224 port writes at about 1 us each,
 // 4.2 ms a frame on a real parallel port, which no tick here comes near.
@@ -10,8 +10,13 @@
 
 #include <memory>
 
+#ifdef _WIN32
+#include "platform/windows/pdh_perf_data.h"
+#include "platform/windows/windows_clock.h"
+#else
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/proc_perf_data.h"
+#endif
 #include "shell/application.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_message_boxes.h"
@@ -22,18 +27,24 @@
 
 namespace {
 
-enum class Counters { kProc, kFake };
+#ifdef _WIN32
+using SystemPerfData = lumeroth::windows_platform::PdhPerfData;
+using SystemClock = lumeroth::windows_platform::WindowsClock;
+#else
+using SystemPerfData = lumeroth::linux_platform::ProcPerfData;
+using SystemClock = lumeroth::linux_platform::LinuxClock;
+#endif
+
+enum class Counters { kSystem, kFake };
 enum class Port { kVirtualDisplay, kNull };
 
 struct Program {
   Program(Counters counters, Port wire)
-      : perf(counters == Counters::kProc
-                 ? std::unique_ptr<lumeroth::PerfData>(
-                       std::make_unique<lumeroth::linux_platform::ProcPerfData>())
+      : perf(counters == Counters::kSystem
+                 ? std::unique_ptr<lumeroth::PerfData>(std::make_unique<SystemPerfData>())
                  : MakeFakeCounters()),
-        clock(counters == Counters::kProc
-                  ? std::unique_ptr<lumeroth::Clock>(
-                        std::make_unique<lumeroth::linux_platform::LinuxClock>())
+        clock(counters == Counters::kSystem
+                  ? std::unique_ptr<lumeroth::Clock>(std::make_unique<SystemClock>())
                   : std::make_unique<lumeroth::fake::FakeClock>()),
         port(wire == Port::kVirtualDisplay ? static_cast<lumeroth::PortIO&>(display)
                                            : static_cast<lumeroth::PortIO&>(nullPort)) {
@@ -87,12 +98,22 @@ void BM_Tick(benchmark::State& state, Counters counters, Port wire) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Tick, ProcCountersVirtualDisplay, Counters::kProc, Port::kVirtualDisplay)
+#ifdef _WIN32
+// Under Wine, PDH has neither counter: the query is collected, its values stay 0.
+BENCHMARK_CAPTURE(BM_Tick, PdhCountersVirtualDisplay, Counters::kSystem, Port::kVirtualDisplay)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Tick, ProcCountersNullPort, Counters::kProc, Port::kNull)
+BENCHMARK_CAPTURE(BM_Tick, PdhCountersNullPort, Counters::kSystem, Port::kNull)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+#else
+BENCHMARK_CAPTURE(BM_Tick, ProcCountersVirtualDisplay, Counters::kSystem, Port::kVirtualDisplay)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tick, ProcCountersNullPort, Counters::kSystem, Port::kNull)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+#endif
 BENCHMARK_CAPTURE(BM_Tick, FakeCountersVirtualDisplay, Counters::kFake, Port::kVirtualDisplay)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
