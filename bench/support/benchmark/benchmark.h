@@ -115,6 +115,7 @@ class Benchmark {
     return this;
   }
   Benchmark* UseRealTime() {
+    if (!useRealTime_) name_ += "/real_time";  // as Google Benchmark names it
     useRealTime_ = true;
     return this;
   }
