@@ -402,7 +402,7 @@ void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, Me
     // if it was dismissed.
     std::string out = "[" + std::string(title) + "] " + std::string(symbol);
     for (char c : body) out += c == '\r' ? ' ' : c == '\n' ? ' ' : c;
-    WriteLine(out);
+    log.Write(out);
     if (loop_.InputEnded()) return;
   }
   std::vector<StyledLine> lines;
@@ -433,31 +433,6 @@ void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, Me
                  });
   screen_.overlays.resize(depth - 1);
   screen_.Render();
-}
-
-ConsoleMessageBoxes::~ConsoleMessageBoxes() {
-  WriteRepeats();
-}
-
-void ConsoleMessageBoxes::WriteLine(const std::string& line) {
-  const auto found = repeats_.find(line);
-  if (found == repeats_.end()) {
-    if (repeats_.size() < kRemembered) repeats_.emplace(line, 0);
-    std::fprintf(stderr, "%s\n", line.c_str());
-  } else {
-    ++found->second;
-  }
-  if (std::chrono::steady_clock::now() - lastSummary_ >= kRepeatSummary) WriteRepeats();
-}
-
-void ConsoleMessageBoxes::WriteRepeats() {
-  for (auto& [line, count] : repeats_) {
-    if (count == 0) continue;
-    std::fprintf(stderr, "%s (%llu more times)\n", line.c_str(),
-                 static_cast<unsigned long long>(count));
-    count = 0;
-  }
-  lastSummary_ = std::chrono::steady_clock::now();
 }
 
 std::int32_t ConsolePopupMenu::Popup(std::span<const MenuItem> items, std::int32_t defaultId) {

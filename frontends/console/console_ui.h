@@ -15,6 +15,7 @@
 #include "frontends/console/console_canvas.h"
 #include "frontends/console/console_loop.h"
 #include "frontends/console/console_terminal.h"
+#include "frontends/linux_session/box_log.h"
 #include "platform/dialog_toolkit.h"
 #include "platform/icon_handles.h"
 #include "platform/main_window.h"
@@ -123,32 +124,19 @@ class ConsoleNotifyIcon : public NotifyIcon {
   bool added_ = false;
 };
 
-// Message boxes: on a terminal, a box over the picture until OK; without one, a line on
-// standard error (the journal, for a service). There a box seen before is not written again
-// at once: how often it came back is written once a minute and at the end, so a port that
-// fails every write cannot flood the log.
+// Message boxes: on a terminal, a box over the picture until OK; without one, a line in the
+// box log on standard error (the journal, for a service).
 class ConsoleMessageBoxes : public MessageBoxes {
  public:
   ConsoleMessageBoxes(ConsoleLoop& loop, ConsoleScreen& screen) : loop_(loop), screen_(screen) {}
-  ~ConsoleMessageBoxes() override;
-  ConsoleMessageBoxes(const ConsoleMessageBoxes&) = delete;
-  ConsoleMessageBoxes& operator=(const ConsoleMessageBoxes&) = delete;
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
 
-  // Writes how often each box came back since it was last said.
-  void WriteRepeats();
-
-  static constexpr std::chrono::seconds kRepeatSummary{60};
-  static constexpr std::size_t kRemembered = 256;  // boxes beyond these are always written
+  linux_session::BoxLog log;
 
  private:
-  void WriteLine(const std::string& line);
-
   ConsoleLoop& loop_;
   ConsoleScreen& screen_;
-  std::map<std::string, std::uint64_t, std::less<>> repeats_;  // line -> times since said
-  std::chrono::steady_clock::time_point lastSummary_ = std::chrono::steady_clock::now();
 };
 
 class ConsolePopupMenu : public PopupMenu {

@@ -166,30 +166,12 @@ std::int32_t QtPopupMenu::Popup(std::span<const MenuItem> items, std::int32_t de
   return 0;
 }
 
-QtMessageBoxes::~QtMessageBoxes() {
-  WriteRepeats();
-}
-
-void QtMessageBoxes::WriteRepeats() {
-  for (auto& [line, times] : repeats_) {
-    if (times == 0) continue;
-    std::fprintf(stderr, "%s (%llu more times)\n", line.c_str(),
-                 static_cast<unsigned long long>(times));
-    times = 0;
-  }
-}
-
 void QtMessageBoxes::Show(std::string_view text, std::string_view title, MessageButtons,
                           MessageIcon icon) {
   if (unattended_) {
     std::string line = "[" + std::string(title) + "] " + std::string(text);
     std::replace(line.begin(), line.end(), '\n', ' ');
-    const auto [at, first] = repeats_.try_emplace(std::move(line), 0);
-    if (first) {
-      std::fprintf(stderr, "%s\n", at->first.c_str());
-    } else {
-      ++at->second;
-    }
+    log.Write(line);
     return;
   }
   const QMessageBox::Icon symbol = icon == MessageIcon::kError         ? QMessageBox::Critical

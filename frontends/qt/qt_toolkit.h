@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/linux_session/box_log.h"
 #include "platform/icon_handles.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
@@ -122,21 +123,16 @@ class QtMessageBoxes : public MessageBoxes {
  public:
   // `unattended`: nobody can see a box (the offscreen platform of a scripted run, or the
   // program is ending), so each is written to standard error instead and counts as dismissed.
-  // A box that comes back the same is written once and counted.
+  // There they go to the box log.
   explicit QtMessageBoxes(bool unattended = false) : unattended_(unattended) {}
-  ~QtMessageBoxes() override;
-  QtMessageBoxes(const QtMessageBoxes&) = delete;
-  QtMessageBoxes& operator=(const QtMessageBoxes&) = delete;
 
   void SetUnattended(bool unattended) { unattended_ = unattended; }
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
-  // Writes how often each written box came back since it was written.
-  void WriteRepeats();
+  linux_session::BoxLog log;
 
  private:
   bool unattended_;
-  std::map<std::string, std::uint64_t, std::less<>> repeats_;  // line -> times it came back
 };
 
 // The desktop's handler for the address, through QDesktopServices.

@@ -193,7 +193,7 @@ TEST_F(ConsoleFrontEndTest, WithoutATerminalABoxThatComesBackIsCountedNotRepeate
     frontEnd.boxes.Show("port 0x378 failed", "Error", MessageButtons::kOk, MessageIcon::kError);
     frontEnd.boxes.Show("port 0x37A failed", "Error", MessageButtons::kOk, MessageIcon::kError);
   }
-  frontEnd.boxes.WriteRepeats();
+  frontEnd.boxes.log.WriteRepeats();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[Error] (x) port 0x378 failed\n"
             "[Error] (x) port 0x37A failed\n"

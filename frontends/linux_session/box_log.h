@@ -1,0 +1,36 @@
+// Message boxes that nobody can answer (a service, a scripted run, a program that is ending),
+// written to standard error instead. A box seen before is not written again at once: how often
+// it came back is written once a minute and at the end, so a port that fails every write
+// cannot flood the journal.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace lumeroth::linux_session {
+
+class BoxLog {
+ public:
+  explicit BoxLog(std::FILE* out = stderr) : out_(out) {}
+  ~BoxLog();
+  BoxLog(const BoxLog&) = delete;
+  BoxLog& operator=(const BoxLog&) = delete;
+
+  // Writes the box's line the first time it is seen, else counts it.
+  void Write(const std::string& line);
+  // Writes how often each box came back since it was last said.
+  void WriteRepeats();
+
+  static constexpr std::chrono::seconds kRepeatSummary{60};
+  static constexpr std::size_t kRemembered = 256;  // boxes beyond these are always written
+
+ private:
+  std::FILE* out_;
+  std::map<std::string, std::uint64_t, std::less<>> repeats_;  // line -> times since said
+  std::chrono::steady_clock::time_point lastSummary_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace lumeroth::linux_session
