@@ -31,16 +31,16 @@ QString FromText(std::string_view text) {
 }
 
 // The named face when the system has it, otherwise the nearest sans-serif at that size.
-QFont DialogFont(const FontSpec& spec) {
+QFont DialogFont(const FontSpec& wanted) {
   QFont font;
   // The classic faces are rarely installed; the metric-compatible sans-serifs keep their
   // text within the same widths.
-  font.setFamilies({FromText(spec.face.empty() ? kDefaultFace : spec.face), "Liberation Sans",
+  font.setFamilies({FromText(wanted.face.empty() ? kDefaultFace : wanted.face), "Liberation Sans",
                     "Arimo", "Arial"});
   font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(spec.points > 0 ? spec.points : kDefaultPoints);
-  font.setBold(spec.bold);
-  font.setUnderline(spec.underline);
+  font.setPointSizeF(wanted.points > 0 ? wanted.points : kDefaultPoints);
+  font.setBold(wanted.bold);
+  font.setUnderline(wanted.underline);
   return font;
 }
 
@@ -109,18 +109,18 @@ void QtDialog::Build(const DialogSpec& layout) {
   auto* filter = new EventFilter(*this, alive_, window_);
   window_->installEventFilter(filter);
 
-  for (const ControlSpec& spec : layout.controls) {
+  for (const ControlSpec& control : layout.controls) {
     QWidget* parent = window_;
-    if (!spec.parent.empty()) {
-      if (const auto found = controls_.find(spec.parent); found != controls_.end()) {
+    if (!control.parent.empty()) {
+      if (const auto found = controls_.find(control.parent); found != controls_.end()) {
         parent = found->second;
       }
     }
-    const QString caption = FromText(spec.caption);
+    const QString caption = FromText(control.caption);
     const Qt::Alignment align =
-        (spec.align == TextAlign::kCentre ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
+        (control.align == TextAlign::kCentre ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
     QWidget* widget = nullptr;
-    switch (spec.kind) {
+    switch (control.kind) {
       case ControlKind::kTabControl: {
         auto* tabs = new QTabWidget(parent);
         tabs->addTab(new QWidget, caption);
@@ -133,7 +133,7 @@ void QtDialog::Build(const DialogSpec& layout) {
         break;
       case ControlKind::kOptionButton: {
         auto* option = new QRadioButton(caption, parent);
-        option->setChecked(spec.selected);
+        option->setChecked(control.selected);
         widget = option;
         break;
       }
@@ -141,7 +141,7 @@ void QtDialog::Build(const DialogSpec& layout) {
       case ControlKind::kLinkLabel: {
         auto* label = new QLabel(caption, parent);
         // Static text wraps within its width; a link stays on its one line.
-        label->setWordWrap(spec.kind == ControlKind::kLabel);
+        label->setWordWrap(control.kind == ControlKind::kLabel);
         label->setAlignment(align);
         label->setTextFormat(Qt::PlainText);
         widget = label;
@@ -163,50 +163,52 @@ void QtDialog::Build(const DialogSpec& layout) {
       }
       case ControlKind::kPictureBox: {
         auto* picture = new QLabel(parent);
-        if (spec.picture != nullptr) {
-          picture->setPixmap(QPixmap::fromImage(ToImage(spec.picture->large)));
+        if (control.picture != nullptr) {
+          picture->setPixmap(QPixmap::fromImage(ToImage(control.picture->large)));
         }
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         widget = picture;
         break;
       }
     }
-    widget->setObjectName(FromText(spec.name));
-    widget->setGeometry(px(spec.rect.x), px(spec.rect.y), px(spec.rect.width),
-                        px(spec.rect.height));
-    if (!spec.font.face.empty() || spec.font.points > 0 || spec.font.bold || spec.font.underline) {
-      widget->setFont(DialogFont(spec.font));
+    widget->setObjectName(FromText(control.name));
+    widget->setGeometry(px(control.rect.x), px(control.rect.y), px(control.rect.width),
+                        px(control.rect.height));
+    if (!control.font.face.empty() || control.font.points > 0 || control.font.bold ||
+        control.font.underline) {
+      widget->setFont(DialogFont(control.font));
     }
-    if (spec.textColour) {
+    if (control.textColour) {
       QPalette palette = widget->palette();
-      const QColor colour(static_cast<QRgb>(*spec.textColour));
+      const QColor colour(static_cast<QRgb>(*control.textColour));
       palette.setColor(QPalette::WindowText, colour);
       palette.setColor(QPalette::ButtonText, colour);
       palette.setColor(QPalette::Text, colour);
       widget->setPalette(palette);
     }
-    if (spec.pointingHand) widget->setCursor(Qt::PointingHandCursor);
+    if (control.pointingHand) widget->setCursor(Qt::PointingHandCursor);
     // A left-aligned one-line label whose text the substitute font makes a little wider than
     // the classic face grows to the right rather than wrapping into a line nobody sees.
     if (auto* label = qobject_cast<QLabel*>(widget);
-        label != nullptr && spec.kind == ControlKind::kLabel && spec.align == TextAlign::kLeft &&
+        label != nullptr && control.kind == ControlKind::kLabel &&
+        control.align == TextAlign::kLeft &&
         widget->height() < 2 * widget->fontMetrics().height()) {
       label->setWordWrap(false);
       widget->resize(std::max(widget->width(), widget->sizeHint().width()), widget->height());
     }
 
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-      const std::string name = spec.name;
+      const std::string name = control.name;
       const auto alive = alive_;
       QObject::connect(button, &QAbstractButton::clicked, [this, alive, name] {
         if (*alive) events_->Click(name);
       });
     }
-    if (spec.kind == ControlKind::kLinkLabel || spec.kind == ControlKind::kTextBox) {
+    if (control.kind == ControlKind::kLinkLabel || control.kind == ControlKind::kTextBox) {
       widget->installEventFilter(filter);
     }
-    controls_[spec.name] = widget;
-    names_[widget] = spec.name;
+    controls_[control.name] = widget;
+    names_[widget] = control.name;
   }
 
   // The focus order as described; what it leaves out takes no focus from Tab.

@@ -17,7 +17,7 @@ constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL, which the d
 constexpr char kOriginalProc[] = "LumerothOriginalProc";
 
 struct Child {
-  const ControlSpec* spec = nullptr;
+  const ControlSpec* control = nullptr;
   HWND hwnd = nullptr;
   int id = 0;
 };
@@ -32,7 +32,7 @@ struct DialogState : std::enable_shared_from_this<DialogState> {
   }
 
   DialogEvents* events = nullptr;  // null once the program has destroyed the dialog
-  DialogSpec spec;
+  DialogSpec layout;
   HWND hwnd = nullptr;
   HCURSOR hand = nullptr;
   std::vector<Child> children;
@@ -42,7 +42,7 @@ struct DialogState : std::enable_shared_from_this<DialogState> {
 
   const Child* ByName(std::string_view name) const {
     for (const Child& child : children) {
-      if (child.spec->name == name) return &child;
+      if (child.control->name == name) return &child;
     }
     return nullptr;
   }
@@ -87,7 +87,7 @@ LRESULT CALLBACK TextBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     const Child* child = state ? state->ByWindow(hwnd) : nullptr;
     if (state && state->events && child) {
       auto keyAscii = static_cast<std::int16_t>(wParam & 0xFFFF);
-      state->events->KeyPress(child->spec->name, keyAscii);
+      state->events->KeyPress(child->control->name, keyAscii);
       if (!state->events || !IsWindow(hwnd) || keyAscii == 0) return 0;
       wParam = static_cast<WPARAM>(static_cast<std::uint16_t>(keyAscii));
     }
@@ -171,14 +171,14 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       const Child* child = state->ById(LOWORD(wParam));
       if (!child || !events) return 0;
       const WORD code = HIWORD(wParam);
-      if (child->spec->kind == ControlKind::kTextBox && code == EN_KILLFOCUS) {
+      if (child->control->kind == ControlKind::kTextBox && code == EN_KILLFOCUS) {
         // Told once the focus has settled, so the program's handler (which may show a box)
         // does not run in the middle of the focus change.
         PostMessageA(hwnd, Win32DialogToolkit::kLostFocusMessage, static_cast<WPARAM>(child->id),
                      0);
-      } else if ((child->spec->kind == ControlKind::kLinkLabel && code == STN_CLICKED) ||
-                 (child->spec->kind != ControlKind::kLinkLabel && code == BN_CLICKED)) {
-        events->Click(child->spec->name);
+      } else if ((child->control->kind == ControlKind::kLinkLabel && code == STN_CLICKED) ||
+                 (child->control->kind != ControlKind::kLinkLabel && code == BN_CLICKED)) {
+        events->Click(child->control->name);
       }
       return 0;
     }
@@ -188,14 +188,14 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       // Only a move to somewhere else in this dialog counts, not a switch to another program.
       if (child && events && focus != child->hwnd && focus != nullptr &&
           (focus == hwnd || IsChild(hwnd, focus))) {
-        events->LostFocus(child->spec->name);
+        events->LostFocus(child->control->name);
       }
       return 0;
     }
     case WM_CTLCOLORSTATIC: {
       const Child* child = state->ByWindow(reinterpret_cast<HWND>(lParam));
-      if (child && child->spec->textColour) {
-        const std::uint32_t rgb = *child->spec->textColour;
+      if (child && child->control->textColour) {
+        const std::uint32_t rgb = *child->control->textColour;
         auto hdc = reinterpret_cast<HDC>(wParam);
         SetTextColor(hdc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
         SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
@@ -205,7 +205,7 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_SETCURSOR: {
       const Child* child = state->ByWindow(reinterpret_cast<HWND>(wParam));
-      if (child && child->spec->pointingHand && state->hand) {
+      if (child && child->control->pointingHand && state->hand) {
         SetCursor(state->hand);
         return TRUE;
       }
@@ -252,7 +252,7 @@ class Win32Dialog : public DialogWindow {
   std::string Text(std::string_view control) const override {
     const Child* child = state_->ByName(control);
     if (!child) return {};
-    if (child->spec->kind == ControlKind::kTabControl) return child->spec->caption;
+    if (child->control->kind == ControlKind::kTabControl) return child->control->caption;
     std::string text(static_cast<std::size_t>(GetWindowTextLengthA(child->hwnd)) + 1, '\0');
     text.resize(static_cast<std::size_t>(
         GetWindowTextA(child->hwnd, text.data(), static_cast<int>(text.size()))));
@@ -334,7 +334,7 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
                                                                      DialogEvents& events) {
   auto state = std::make_shared<DialogState>();
   state->events = &events;
-  state->spec = layout;
+  state->layout = layout;
   state->hand = hand_;
   const int dpiX = ScreenDpiX();
   const int dpiY = ScreenDpiY();
@@ -373,8 +373,8 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
   };
   std::vector<Placed> origins;
   int id = kFirstControlId;
-  state->children.reserve(state->spec.controls.size());
-  for (const ControlSpec& control : state->spec.controls) {
+  state->children.reserve(state->layout.controls.size());
+  for (const ControlSpec& control : state->layout.controls) {
     int x = TwipsToPixels(control.rect.x, dpiX);
     int y = TwipsToPixels(control.rect.y, dpiY);
     for (const Placed& parent : origins) {
@@ -433,7 +433,8 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
   }
   // Containers to the bottom, the outermost lowest.
   for (auto child = state->children.rbegin(); child != state->children.rend(); ++child) {
-    if (child->spec->kind == ControlKind::kFrame || child->spec->kind == ControlKind::kTabControl) {
+    if (child->control->kind == ControlKind::kFrame ||
+        child->control->kind == ControlKind::kTabControl) {
       SetWindowPos(child->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
   }
@@ -456,24 +457,24 @@ bool Win32DialogToolkit::PreTranslate(MSG& message) const {
 
   if (message.message == WM_KEYDOWN && message.wParam == VK_TAB) {
     // Tab and Shift-Tab follow the layout's focus order, whatever the windows' order is.
-    const std::vector<std::string>& order = state->spec.focusOrder;
+    const std::vector<std::string>& order = state->layout.focusOrder;
     if (order.empty()) return false;
     const bool back = GetKeyState(VK_SHIFT) < 0;
     const Child* current = state->ByWindow(GetFocus());
     const auto n = static_cast<int>(order.size());
     int at = -1;
     if (current) {
-      const auto found = std::find(order.begin(), order.end(), current->spec->name);
+      const auto found = std::find(order.begin(), order.end(), current->control->name);
       if (found != order.end()) at = static_cast<int>(found - order.begin());
     }
     for (int step = 1; step <= n; ++step) {
       const int next =
           at < 0 ? (back ? n - step : step - 1) : ((at + (back ? -step : step)) % n + n) % n;
       const Child* target = state->ByName(order[static_cast<std::size_t>(next)]);
-      if (target && TakesFocus(target->spec->kind) && IsWindowEnabled(target->hwnd) &&
+      if (target && TakesFocus(target->control->kind) && IsWindowEnabled(target->hwnd) &&
           IsWindowVisible(target->hwnd)) {
         ::SetFocus(target->hwnd);
-        if (target->spec->kind == ControlKind::kTextBox) {
+        if (target->control->kind == ControlKind::kTextBox) {
           SendMessageA(target->hwnd, EM_SETSEL, 0, -1);
         }
         break;
