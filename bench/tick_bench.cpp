@@ -18,11 +18,10 @@
 #include "platform/linux/proc_perf_data.h"
 #endif
 #include "shell/application.h"
+#include "tests/shell/fake_program.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/fake_message_boxes.h"
 #include "tests/support/fake_perf_data.h"
 #include "tests/support/fake_port.h"
-#include "tests/support/fake_toolkit.h"
 #include "virtual_display/virtual_display.h"
 
 namespace {
@@ -38,8 +37,9 @@ using SystemClock = lumeroth::linux_platform::LinuxClock;
 enum class Counters { kSystem, kFake };
 enum class Port { kVirtualDisplay, kNull };
 
-struct Program {
-  Program(Counters counters, Port wire)
+// The port, clock and counters a benchmark chooses.
+struct Parts {
+  Parts(Counters counters, Port wire)
       : perf(counters == Counters::kSystem
                  ? std::unique_ptr<lumeroth::PerfData>(std::make_unique<SystemPerfData>())
                  : MakeFakeCounters()),
@@ -64,18 +64,11 @@ struct Program {
   std::unique_ptr<lumeroth::PerfData> perf;
   std::unique_ptr<lumeroth::Clock> clock;
   lumeroth::PortIO& port;
-  lumeroth::fake::RecordingMessageBoxes boxes;
-  lumeroth::fake::FakeTimer timer;
-  lumeroth::fake::RecordingNotifyIcon notifyIcon;
-  lumeroth::fake::FakePopupMenu popupMenu;
-  lumeroth::fake::FakeDialogToolkit dialogs;
-  lumeroth::fake::FakeIconHandles iconHandles;
-  lumeroth::fake::FakeInstanceCheck instance;
-  lumeroth::fake::FakeEnvironment environment{LUMEROTH_FONT_FOLDER, {1, 0, 0}};
-  lumeroth::fake::RecordingShellOpen shellOpen;
-  lumeroth::fake::FakeMainWindow window;
-  lumeroth::Application app{{port, boxes, *clock, *perf, timer, notifyIcon, popupMenu, dialogs,
-                             iconHandles, instance, environment, shellOpen, window}};
+};
+
+struct Program : Parts, lumeroth::fake::FakeProgram {
+  Program(Counters counters, Port wire)
+      : Parts(counters, wire), FakeProgram(port, *clock, *perf, LUMEROTH_FONT_FOLDER) {}
 };
 
 void BM_Tick(benchmark::State& state, Counters counters, Port wire) {

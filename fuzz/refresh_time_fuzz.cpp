@@ -18,10 +18,9 @@
 #include "dialogs/leading_number.h"
 #include "fuzz/fuzz_check.h"
 #include "shell/application.h"
+#include "tests/shell/fake_program.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/fake_message_boxes.h"
 #include "tests/support/fake_perf_data.h"
-#include "tests/support/fake_toolkit.h"
 #include "virtual_display/virtual_display.h"
 
 namespace {
@@ -59,24 +58,16 @@ void CheckAgainstStrtod(std::string_view text) {
   }
 }
 
-struct Program {
-  explicit Program(std::int32_t maximum) : timer(nullptr, maximum) {}
-
+// What the program is given besides the fake toolkit.
+struct Parts {
   lumeroth::VirtualDisplay display;
-  lumeroth::fake::RecordingMessageBoxes boxes;
   lumeroth::fake::FakeClock clock;
   lumeroth::fake::FakePerfData perf;
-  lumeroth::fake::FakeTimer timer;
-  lumeroth::fake::RecordingNotifyIcon notifyIcon;
-  lumeroth::fake::FakePopupMenu popupMenu;
-  lumeroth::fake::FakeDialogToolkit dialogs;
-  lumeroth::fake::FakeIconHandles iconHandles;
-  lumeroth::fake::FakeInstanceCheck instance;
-  lumeroth::fake::FakeEnvironment environment{"/nonexistent", {1, 0, 0}};
-  lumeroth::fake::RecordingShellOpen shellOpen;
-  lumeroth::fake::FakeMainWindow window;
-  lumeroth::Application app{{display, boxes, clock, perf, timer, notifyIcon, popupMenu, dialogs,
-                             iconHandles, instance, environment, shellOpen, window}};
+};
+
+struct Program : Parts, lumeroth::fake::FakeProgram {
+  explicit Program(std::int32_t maximum)
+      : FakeProgram(display, clock, perf, "/nonexistent", maximum) {}
 };
 
 }  // namespace

@@ -26,11 +26,10 @@
 #include <string_view>
 
 #include "shell/application.h"
+#include "tests/shell/fake_program.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/fake_message_boxes.h"
 #include "tests/support/fake_perf_data.h"
-#include "tests/support/fake_toolkit.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::test {
@@ -43,29 +42,19 @@ constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 
 // The program wired to fakes that keep nothing from one step to the next, so that what the
 // heap holds is the program's own.
-struct Program {
-  Program() {
+struct Parts {
+  VirtualDisplay display;
+  fake::FakeClock clock;
+  fake::FakePerfData perf;
+};
+
+struct Program : Parts, fake::FakeProgram {
+  Program() : FakeProgram(display, clock, perf, LUMEROTH_SOURCE_DIR "/graphics") {
     perf.logCalls = false;
     perf.values[kCPUCounterPath] = 0.0;
     perf.values[kMemCounterPath] = 0.0;
     display.KeepBytes(false);
   }
-
-  VirtualDisplay display;
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  fake::FakePerfData perf;
-  fake::FakeTimer timer;
-  fake::RecordingNotifyIcon notifyIcon;
-  fake::FakePopupMenu popupMenu;
-  fake::FakeDialogToolkit dialogs;
-  fake::FakeIconHandles iconHandles;
-  fake::FakeInstanceCheck instance;
-  fake::FakeEnvironment environment{LUMEROTH_SOURCE_DIR "/graphics", {1, 0, 0}};
-  fake::RecordingShellOpen shellOpen;
-  fake::FakeMainWindow window;
-  Application app{{display, boxes, clock, perf, timer, notifyIcon, popupMenu, dialogs, iconHandles,
-                   instance, environment, shellOpen, window}};
 };
 
 // One second on, with the carries; every month has 28 days, which is enough to turn years.
