@@ -23,8 +23,8 @@ constexpr std::string_view kVersion = "1.0.0";
 constexpr std::string_view kNotes = "Keys: q closes.";
 
 bool Same(const RunOptions& a, const RunOptions& b) {
-  return a.port == b.port && a.ticks == b.ticks && a.trace == b.trace && a.pbm == b.pbm &&
-         a.png == b.png;
+  return a.port == b.port && a.address == b.address && a.ticks == b.ticks && a.trace == b.trace &&
+         a.pbm == b.pbm && a.png == b.png;
 }
 
 CommandLine Parse(const std::vector<std::string>& words) {
@@ -65,12 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case CommandLine::Action::kVersion:
       FUZZ_CHECK(parsed.text == "lumeroth-console 1.0.0\n");
       return 0;
+    case CommandLine::Action::kListPorts:
     case CommandLine::Action::kRun:
       break;
   }
 
   const RunOptions& options = parsed.options;
   FUZZ_CHECK(options.ticks >= 0);
+  FUZZ_CHECK(options.address >= 1 && options.address <= lumeroth::kHighestPortAddress);
   FUZZ_CHECK(parsed.text.empty());
   // A file name is one the user wrote.
   for (const std::string* name : {&options.trace, &options.pbm, &options.png}) {
@@ -83,6 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                              : "auto";
   std::vector<std::string> separate = {"--port", port};
   std::vector<std::string> joined = {std::string("--port=") + port};
+  if (options.address != lumeroth::kDefaultPortAddress) {
+    separate.insert(separate.end(), {"--address", std::to_string(options.address)});
+    joined.push_back("--address=" + std::to_string(options.address));
+  }
+  if (parsed.action == CommandLine::Action::kListPorts) {
+    separate.push_back("--list-ports");
+    joined.push_back("--list-ports");
+  }
   if (options.ticks > 0) {
     separate.insert(separate.end(), {"--ticks", std::to_string(options.ticks)});
     joined.push_back("--ticks=" + std::to_string(options.ticks));
@@ -95,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     joined.push_back(std::string(option) + "=" + *name);
   }
   for (const auto& again : {Parse(separate), Parse(joined)}) {
-    FUZZ_CHECK(again.action == CommandLine::Action::kRun);
+    FUZZ_CHECK(again.action == parsed.action);
     FUZZ_CHECK(Same(again.options, options));
   }
   return 0;

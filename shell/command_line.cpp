@@ -11,18 +11,23 @@ std::string Usage(std::string_view program, std::string_view notes) {
   const std::string indent(program.size() + 8, ' ');
   std::string text = "usage: ";
   text.append(program);
-  text.append(" [--port auto|virtual|hardware] [--ticks N] [--trace FILE]\n");
+  text.append(" [--port auto|virtual|hardware] [--address ADDR]\n");
   text.append(indent);
-  text.append("[--pbm FILE] [--png FILE] [--help] [--version]\n");
+  text.append("[--ticks N] [--trace FILE] [--pbm FILE] [--png FILE]\n");
+  text.append(indent);
+  text.append("[--list-ports] [--help] [--version]\n");
   text.append(
       "\n"
       "With no options, the monitor runs on the display module at the parallel port 0x378,\n"
       "or on the virtual display when the kernel knows no port there.\n"
       "\n"
-      "  --port auto      the module when a port is found at 0x378, the virtual display\n"
-      "                   otherwise (the default)\n"
+      "  --port auto      the module when a port is found at the address, the virtual\n"
+      "                   display otherwise (the default)\n"
       "  --port virtual   always the virtual display: the module in software\n"
       "  --port hardware  always the parallel port; writes that fail are reported\n"
+      "  --address ADDR   the port's base address, hex (0xD010) or decimal (888);\n"
+      "                   0x378 by default\n"
+      "  --list-ports     list the parallel ports this system knows and exit\n"
       "  --ticks N        close after N refresh ticks, as Exit does\n"
       "  --trace FILE     write every port write to FILE, one line each (\"0x37A 0x0005\")\n"
       "  --pbm FILE       after every tick, write what the virtual display shows (text PBM)\n"
@@ -67,6 +72,23 @@ std::optional<std::int64_t> PositiveNumber(std::string_view text) {
   return value;
 }
 
+// "0x378", "0X278" or "888"; nothing else (no sign, no octal, no trailing text).
+std::optional<std::int32_t> PortAddress(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+  if (text.empty() || text[0] == '-' || text[0] == '+' || error != std::errc() || stop != end) {
+    return std::nullopt;
+  }
+  if (value < 1 || value > kHighestPortAddress) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::string_view program, std::string_view version,
@@ -82,8 +104,13 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
       name = name.substr(0, equals);
     }
 
-    if (name == "--help" || name == "-h" || name == "--version") {
+    if (name == "--help" || name == "-h" || name == "--version" || name == "--list-ports") {
       if (value) return Error(program, std::string(name) + " takes no value");
+      if (name == "--list-ports") {
+        // The rest of the line still counts: a bad option is an error, and --help wins.
+        result.action = CommandLine::Action::kListPorts;
+        continue;
+      }
       if (name == "--version") {
         result.action = CommandLine::Action::kVersion;
         result.text = std::string(program) + " " + std::string(version) + "\n";
@@ -94,8 +121,8 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
       return result;
     }
 
-    const bool takesValue = name == "--port" || name == "--ticks" || name == "--trace" ||
-                            name == "--pbm" || name == "--png";
+    const bool takesValue = name == "--port" || name == "--address" || name == "--ticks" ||
+                            name == "--trace" || name == "--pbm" || name == "--png";
     if (!takesValue) {
       if (name.starts_with("-")) return Error(program, "unknown option " + Quoted(name));
       return Error(program, "unexpected argument " + Quoted(name));
@@ -115,6 +142,14 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
       } else {
         return Error(program, "--port: " + Quoted(*value) + " is not auto, virtual or hardware");
       }
+    } else if (name == "--address") {
+      const std::optional<std::int32_t> address = PortAddress(*value);
+      if (!address) {
+        return Error(program, "--address: " + Quoted(*value) +
+                                  " is not a port address (0x1 to 0xFFFC, hex with 0x or "
+                                  "decimal)");
+      }
+      options.address = *address;
     } else if (name == "--ticks") {
       const std::optional<std::int64_t> ticks = PositiveNumber(*value);
       if (!ticks) {

@@ -21,8 +21,15 @@ enum class PortChoice {
   kHardware,  // always the parallel port; writes that fail are reported
 };
 
+// The first parallel port's base address, where the module is unless --address names another.
+inline constexpr std::int32_t kDefaultPortAddress = 0x378;
+// The highest base address a port can have: its registers and the 16-bit write to the last
+// of them stay within the 64 KiB I/O space.
+inline constexpr std::int32_t kHighestPortAddress = 0xFFFC;
+
 struct RunOptions {
   PortChoice port = PortChoice::kAuto;
+  std::int32_t address = kDefaultPortAddress;  // the port's base address (data register)
   std::int64_t ticks = 0;  // close after this many ticks, as Exit does; 0 runs until closed
   std::string trace;       // every port write to this file
   std::string pbm;         // what the virtual display shows, after every tick
@@ -31,10 +38,11 @@ struct RunOptions {
 
 struct CommandLine {
   enum class Action {
-    kRun,      // options holds what to run
-    kHelp,     // print text to standard output, exit kExitOk
-    kVersion,  // the same
-    kError,    // print text to standard error, exit kExitUsage
+    kRun,        // options holds what to run
+    kHelp,       // print text to standard output, exit kExitOk
+    kVersion,    // the same
+    kListPorts,  // list the parallel ports the system knows on standard output, exit kExitOk
+    kError,      // print text to standard error, exit kExitUsage
   };
   Action action = Action::kRun;
   RunOptions options;

@@ -70,7 +70,7 @@ void frmMain::Startup() {
     ReportFailure(platform_.boxes, failure);
   }
 
-  parts_.vfd.lPortAddress = kParallelPortAddress;
+  parts_.vfd.lPortAddress = portAddress_;
   SwitchDisplayOn();
 }
 

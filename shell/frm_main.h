@@ -51,6 +51,9 @@ class frmMain : public Form {
 
   frmMain(const Parts& parts, const Platform& platform);
 
+  // The base address start-up gives the display driver (--address); call before Form_Load.
+  void SetPortAddress(std::int32_t address) { portAddress_ = address; }
+
   // The load of the window: the start-up sequence, or the second-instance notice.
   void Form_Load();
   // The timer event of tmrOneSecond.
@@ -86,6 +89,7 @@ class frmMain : public Form {
   bool unloading_ = false;
   bool destroyed_ = false;
   bool tickReportOpen_ = false;
+  std::int32_t portAddress_ = kParallelPortAddress;
 };
 
 }  // namespace lumeroth

@@ -23,6 +23,10 @@ constexpr char kKeys[] =
 int main(int argc, char** argv) {
   const CommandLine line =
       ParseCommandLine("lumeroth-console", LUMEROTH_VERSION_TEXT, kKeys, Arguments(argc, argv));
+  if (line.action == CommandLine::Action::kListPorts) {
+    std::fputs(linux_session::PortList().c_str(), stdout);
+    return kExitOk;
+  }
   if (line.action != CommandLine::Action::kRun) {
     const bool error = line.action == CommandLine::Action::kError;
     std::fputs(line.text.c_str(), error ? stderr : stdout);
@@ -42,6 +46,7 @@ int main(int argc, char** argv) {
   if (frontEnd.terminal && !frontEnd.terminal->Problem().empty()) {
     session.Say(frontEnd.terminal->Problem() + "; message boxes go to standard error");
   }
+  frontEnd.app.main.SetPortAddress(line.options.address);
   frontEnd.AfterTick([&] {
     if (session.AfterTick()) frontEnd.app.main.mnuExit_Click();
   });

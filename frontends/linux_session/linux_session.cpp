@@ -20,15 +20,20 @@ void SessionPort::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) 
   }
 }
 
+std::string PortList() {
+  linux_platform::LinuxPortSystem system;
+  return linux_platform::PortListing(linux_platform::DescribeParports(system));
+}
+
 LinuxSession::LinuxSession(std::string program, const RunOptions& options, ProgramVersion version,
                            const SessionPaths& paths)
     : program_(std::move(program)),
       options_(options),
       hardware_(options.port == PortChoice::kHardware ||
                 (options.port == PortChoice::kAuto &&
-                 linux_platform::ParallelPortPresent(portSystem_, kParallelPortAddress))),
+                 linux_platform::ParallelPortPresent(portSystem_, options.address))),
       parallelPort_(portSystem_),
-      virtualDisplay_(kParallelPortAddress),
+      virtualDisplay_(options.address),
       port_(hardware_ ? static_cast<PortIO&>(parallelPort_) : virtualDisplay_),
       perf_(paths.procRoot),
       instance_(paths.lockPath),

@@ -45,6 +45,9 @@ class SessionPort : public PortIO {
   PortTrace* trace_ = nullptr;
 };
 
+// What --list-ports prints: the parallel ports the kernel knows and who holds each.
+std::string PortList();
+
 // Where the session's facilities come from; tests put their own paths here.
 struct SessionPaths {
   std::string lockPath;  // empty: the per-user default

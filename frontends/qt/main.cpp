@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
   // --help, --version and bad options need no display, so they come before Qt.
   const CommandLine line =
       ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kMouse, Arguments(argc, argv));
+  if (line.action == CommandLine::Action::kListPorts) {
+    std::fputs(linux_session::PortList().c_str(), stdout);
+    return kExitOk;
+  }
   if (line.action != CommandLine::Action::kRun) {
     const bool error = line.action == CommandLine::Action::kError;
     std::fputs(line.text.c_str(), error ? stderr : stdout);
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
                            session.instance(), session.environment(), shellOpen,
                            QSystemTrayIcon::isSystemTrayAvailable(), qt::ScreenDpiX(),
                            QGuiApplication::platformName() == "offscreen"});
+  frontEnd.app.main.SetPortAddress(line.options.address);
   frontEnd.AfterTick([&] {
     if (session.AfterTick()) frontEnd.Stop();
   });

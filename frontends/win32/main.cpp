@@ -122,6 +122,13 @@ struct PictureOutput {
 int main(int argc, char** argv) {
   const CommandLine line =
       ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kNotes, Arguments(argc, argv));
+  if (line.action == CommandLine::Action::kListPorts) {
+    Say("Windows keeps no list of parallel ports for programs to read: the port's address is\n"
+        "in the Device Manager (the port's Resources tab, its first I/O range), and --address\n"
+        "names it (0x378 when not given).\n",
+        false);
+    return kExitOk;
+  }
   if (line.action != CommandLine::Action::kRun) {
     const bool error = line.action == CommandLine::Action::kError;
     Say(line.text, error);
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
   // unless the virtual display is asked for.
   const bool virtualPort = options.port == PortChoice::kVirtual;
   windows_platform::DlPortIO driver;
-  VirtualDisplay virtualDisplay(kParallelPortAddress);
+  VirtualDisplay virtualDisplay(options.address);
   virtualDisplay.KeepBytes(false);
   PortIO& wire = virtualPort ? static_cast<PortIO&>(virtualDisplay) : driver;
   std::unique_ptr<PortTrace> trace;
@@ -160,6 +167,7 @@ int main(int argc, char** argv) {
                                  virtualPort ? &virtualDisplay : nullptr, clock, perf, notifyIcon,
                                  answered, environment, shellOpen});
 
+  frontEnd.app.main.SetPortAddress(options.address);
   std::int64_t ticks = 0;
   bool outputFailed = false;
   PictureOutput pbm{options.pbm};

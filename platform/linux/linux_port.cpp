@@ -86,20 +86,67 @@ int PortSystem::LockPort(std::int64_t, std::string&) {
   return 0;
 }
 
+std::string PortSystem::PortLockHolder(std::int64_t) {
+  return {};
+}
+
+bool PortSystem::Exists(const std::string&) {
+  return false;
+}
+
 LinuxPortSystem::LinuxPortSystem(std::string lockFolder) : lockFolder_(std::move(lockFolder)) {}
 
 LinuxPortSystem::~LinuxPortSystem() {
   for (const auto& [base, fd] : locks_) ::close(fd);
 }
 
+std::string LinuxPortSystem::LockPath(std::int64_t base) const {
+  char name[48];
+  std::snprintf(name, sizeof name, "/lumeroth-port-%04llx.lock",
+                static_cast<unsigned long long>(base));
+  return lockFolder_ + name;
+}
+
+namespace {
+
+// The holder a lock file names: "process 1234", or "another program" when it names none.
+std::string LockFileHolder(int fd) {
+  std::array<char, 32> text{};
+  const ssize_t got = ::pread(fd, text.data(), text.size() - 1, 0);
+  long pid = 0;
+  const char* end = text.data() + std::max<ssize_t>(got, 0);
+  const auto parsed = std::from_chars(text.data(), end, pid);
+  return parsed.ec == std::errc() && pid > 0 ? "process " + std::to_string(pid)
+                                             : std::string("another program");
+}
+
+}  // namespace
+
+std::string LinuxPortSystem::PortLockHolder(std::int64_t base) {
+  for (const auto& [held, fd] : locks_) {
+    if (held == base) return "process " + std::to_string(::getpid());
+  }
+  const int fd = ::open(LockPath(base).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  // A shared lock is refused only while a holder has it exclusively; it is let go at once.
+  std::string holder;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) holder = LockFileHolder(fd);
+  }
+  ::close(fd);
+  return holder;
+}
+
+bool LinuxPortSystem::Exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
 int LinuxPortSystem::LockPort(std::int64_t base, std::string& holder) {
   for (const auto& [held, fd] : locks_) {
     if (held == base) return 0;
   }
-  char name[48];
-  std::snprintf(name, sizeof name, "/lumeroth-port-%04llx.lock",
-                static_cast<unsigned long long>(base));
-  const std::string path = lockFolder_ + name;
+  const std::string path = LockPath(base);
   // Shared by every user of the machine: readable and writable by all, never followed
   // through a link someone planted.
   bool created = true;
@@ -114,16 +161,9 @@ int LinuxPortSystem::LockPort(std::int64_t base, std::string& holder) {
   if (created) ::fchmod(fd, 0666);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    std::array<char, 32> text{};
-    const ssize_t got = ::pread(fd, text.data(), text.size() - 1, 0);
+    if (error == EWOULDBLOCK) holder = LockFileHolder(fd);
     ::close(fd);
-    if (error != EWOULDBLOCK) return 0;
-    long pid = 0;
-    const char* end = text.data() + std::max<ssize_t>(got, 0);
-    const auto parsed = std::from_chars(text.data(), end, pid);
-    holder = parsed.ec == std::errc() && pid > 0 ? "process " + std::to_string(pid)
-                                                 : std::string("another program");
-    return EBUSY;
+    return error == EWOULDBLOCK ? EBUSY : 0;
   }
   const std::string pid = std::to_string(::getpid()) + "\n";
   if (::ftruncate(fd, 0) == 0) {
@@ -291,6 +331,75 @@ std::vector<ListedParport> ListParports(PortSystem& system) {
     listed.push_back({name, base});
   }
   return listed;
+}
+
+namespace {
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<PortDescription> DescribeParports(PortSystem& system) {
+  std::vector<PortDescription> described;
+  for (const auto& [name, base] : ListParports(system)) {
+    PortDescription port;
+    port.name = name;
+    port.base = base;
+    const std::string folder = std::string(LinuxPortIO::kParportFolder) + "/" + name;
+    std::string text;
+    if (system.ReadFile(folder + "/modes", text) == 0) port.modes = Trimmed(text);
+    port.device = system.Exists(LinuxPortIO::kDevicePrefix + name);
+    text.clear();
+    if (system.ReadFile(folder + "/devices/active", text) == 0 && Trimmed(text) != "none") {
+      port.active = Trimmed(text);
+    }
+    std::vector<std::string> devices;
+    if (system.ListFolder(folder + "/devices", devices) == 0) {
+      std::sort(devices.begin(), devices.end());
+      for (const std::string& device : devices) {
+        if (device != "active") port.registered.push_back(device);
+      }
+    }
+    port.lockHolder = system.PortLockHolder(base);
+    described.push_back(std::move(port));
+  }
+  std::sort(described.begin(), described.end(),
+            [](const PortDescription& a, const PortDescription& b) { return a.name < b.name; });
+  return described;
+}
+
+std::string PortListing(const std::vector<PortDescription>& ports) {
+  if (ports.empty()) {
+    return "The kernel knows no parallel port: its driver is not loaded, or the machine has "
+           "none.\n"
+           "Load it with: sudo modprobe parport_pc ppdev\n";
+  }
+  std::string text;
+  for (const PortDescription& port : ports) {
+    text += (port.device ? std::string(LinuxPortIO::kDevicePrefix) + port.name
+                         : port.name + " (no /dev/" + port.name + ": sudo modprobe ppdev)");
+    text += "  " + Hex(port.base, 3);
+    text += "  modes " + (port.modes.empty() ? std::string("unknown") : port.modes);
+    std::string held;
+    for (const std::string& device : port.registered) {
+      if (!held.empty()) held += ", ";
+      held += device;
+      if (device.starts_with("ppdev")) held += " (a program through /dev/" + port.name + ")";
+      if (device == port.active) held += " using it now";
+    }
+    if (!port.lockHolder.empty()) {
+      if (!held.empty()) held += ", ";
+      held += "Lumeroth (" + port.lockHolder + ")";
+    }
+    text += held.empty() ? "  free" : "  held by " + held;
+    text += "\n";
+  }
+  return text;
 }
 
 bool ParallelPortPresent(PortSystem& system, std::int64_t base) {

@@ -32,6 +32,11 @@ class PortSystem {
   // it, with `holder` saying who ("process 1234") where that can be known. The default holds
   // nothing and always succeeds.
   virtual int LockPort(std::int64_t base, std::string& holder);
+  // Who holds the port lock of `base` without taking it: "process 1234", or empty when
+  // nobody does. The default knows of no holder.
+  virtual std::string PortLockHolder(std::int64_t base);
+  // Whether `path` exists (stat succeeds).
+  virtual bool Exists(const std::string& path);
 };
 
 // The real system calls. The port locks are files in `lockFolder`
@@ -52,8 +57,12 @@ class LinuxPortSystem : public PortSystem {
   int Ioperm(unsigned long from, unsigned long count, bool on) override;
   void Outw(std::uint16_t value, std::uint16_t port) override;
   int LockPort(std::int64_t base, std::string& holder) override;
+  std::string PortLockHolder(std::int64_t base) override;
+  bool Exists(const std::string& path) override;
 
  private:
+  std::string LockPath(std::int64_t base) const;
+
   std::string lockFolder_;
   std::vector<std::pair<std::int64_t, int>> locks_;  // base, descriptor of its lock file
 };
@@ -67,6 +76,21 @@ struct ListedParport {
 // Every port listed under /proc/sys/dev/parport with a readable base address; none when the
 // parport driver is not loaded.
 std::vector<ListedParport> ListParports(PortSystem& system);
+
+// A port as --list-ports shows it: what the kernel says of it, and who holds it.
+struct PortDescription {
+  std::string name;  // "parport0"
+  std::int64_t base = 0;
+  std::string modes;    // "PCSPP,TRISTATE,EPP" as the driver lists them
+  bool device = false;  // whether /dev/NAME exists (ppdev is loaded)
+  // The drivers registered on the port ("lp", "ppdev0", ...), the one using it now first.
+  std::vector<std::string> registered;
+  std::string active;      // the one using it now, empty when none
+  std::string lockHolder;  // "process 1234" when a Lumeroth program holds its lock
+};
+std::vector<PortDescription> DescribeParports(PortSystem& system);
+// The listing's text: one line a port, or a line that says why there is none.
+std::string PortListing(const std::vector<PortDescription>& ports);
 
 // Whether ppdev or the kernel's port list knows a parallel port at `base`.
 bool ParallelPortPresent(PortSystem& system, std::int64_t base = 0x378);

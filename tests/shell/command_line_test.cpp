@@ -17,6 +17,7 @@ TEST(CommandLineTest, NoArgumentsRunTheMonitorOnTheAutomaticPort) {
   EXPECT_EQ(line.action, CommandLine::Action::kRun);
   EXPECT_EQ(line.options.port, PortChoice::kAuto);
   EXPECT_EQ(line.options.ticks, 0);
+  EXPECT_EQ(line.options.address, 0x378);
   EXPECT_TRUE(line.options.trace.empty());
 }
 
@@ -31,6 +32,27 @@ TEST(CommandLineTest, EveryOptionTakesItsValueSeparateOrAfterAnEqualsSign) {
   EXPECT_EQ(line.options.png, "b.png");
 }
 
+TEST(CommandLineTest, AnAddressIsHexWithItsPrefixOrDecimal) {
+  const struct {
+    std::string_view text;
+    std::int32_t address;
+  } cases[] = {{"0x278", 0x278}, {"0XD010", 0xD010}, {"0xe800", 0xE800},
+               {"888", 888},     {"0xFFFC", 0xFFFC}, {"1", 1}};
+  for (const auto& c : cases) {
+    const CommandLine line = Parse({"--address", c.text});
+    ASSERT_EQ(line.action, CommandLine::Action::kRun) << c.text << ": " << line.text;
+    EXPECT_EQ(line.options.address, c.address) << c.text;
+  }
+}
+
+TEST(CommandLineTest, ListingThePortsKeepsTheAddressAndStillRefusesBadOptions) {
+  const CommandLine list = Parse({"--list-ports", "--address=0x278"});
+  EXPECT_EQ(list.action, CommandLine::Action::kListPorts);
+  EXPECT_EQ(list.options.address, 0x278);
+  EXPECT_EQ(Parse({"--list-ports", "--help"}).action, CommandLine::Action::kHelp);
+  EXPECT_EQ(Parse({"--list-ports", "--bogus"}).action, CommandLine::Action::kError);
+}
+
 TEST(CommandLineTest, HelpAndVersionAreTextForStandardOutput) {
   const CommandLine version = Parse({"--ticks", "2", "--version"});
   EXPECT_EQ(version.action, CommandLine::Action::kVersion);
@@ -38,13 +60,18 @@ TEST(CommandLineTest, HelpAndVersionAreTextForStandardOutput) {
 
   const CommandLine help = Parse({"--help"});
   EXPECT_EQ(help.action, CommandLine::Action::kHelp);
-  EXPECT_TRUE(help.text.starts_with("usage: lumeroth-console [--port auto|virtual|hardware]"));
+  EXPECT_TRUE(help.text.starts_with(
+      "usage: lumeroth-console [--port auto|virtual|hardware] [--address ADDR]"));
   EXPECT_NE(help.text.find("3 when another instance"), std::string::npos);
   EXPECT_TRUE(help.text.ends_with("Keys: q closes.\n"));
   EXPECT_EQ(Parse({"-h"}).action, CommandLine::Action::kHelp);
 }
 
 TEST(CommandLineTest, BadInputNamesWhatWasWrong) {
+  const auto kBadAddress = [](std::string_view text) {
+    return "lumeroth-console: --address: '" + std::string(text) +
+           "' is not a port address (0x1 to 0xFFFC, hex with 0x or decimal)";
+  };
   const struct {
     std::vector<std::string_view> args;
     std::string first_line;
@@ -64,6 +91,15 @@ TEST(CommandLineTest, BadInputNamesWhatWasWrong) {
       {{"-x"}, "lumeroth-console: unknown option '-x'"},
       {{"stray"}, "lumeroth-console: unexpected argument 'stray'"},
       {{"--help=yes"}, "lumeroth-console: --help takes no value"},
+      {{"--list-ports=all"}, "lumeroth-console: --list-ports takes no value"},
+      {{"--address", "0x"}, kBadAddress("0x")},
+      {{"--address", "378h"}, kBadAddress("378h")},
+      {{"--address", "0x10000"}, kBadAddress("0x10000")},
+      {{"--address", "0xFFFD"}, kBadAddress("0xFFFD")},
+      {{"--address", "0"}, kBadAddress("0")},
+      {{"--address", "-888"}, kBadAddress("-888")},
+      {{"--address", "0x-1"}, kBadAddress("0x-1")},
+      {{"--address", "99999999999999999999"}, kBadAddress("99999999999999999999")},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.args);

@@ -50,6 +50,13 @@ switch_off=$(tail -n 8 "$reference")
 [ "$(echo "$switch_off" | sed -n 2p)" = "0x378 0x0020" ] || fail "no switch-off in the Exit run"
 ends_switched_off() { [ -s "$1" ] && [ "$(tail -n 8 "$1")" = "$switch_off" ]; }
 
+# Another base address: the same start-up, every write at that port's registers.
+"$bin" --port virtual --address 0x278 --ticks 1 --trace "$work/at278.txt" </dev/null >/dev/null 2>&1
+[ "$(cut -d' ' -f1 "$work/at278.txt" | sort -u | tr '\n' ' ')" = "0x278 0x27A " ] ||
+  fail "--address 0x278 wrote outside that port"
+[ "$(head -n 208 "$work/at278.txt")" = "$(head -n 208 "$reference" | sed 's/^0x37/0x27/')" ] ||
+  fail "--address 0x278 changed the start-up's writes"
+
 start_in_pane() {  # command...
   tmux_ new-session -d -s t -x 80 -y 24 "$@"
   wait_for "screen_has 'm: tray menu'" 10 || fail "the monitor did not come up"

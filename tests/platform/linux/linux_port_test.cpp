@@ -41,6 +41,10 @@ class FakeSystem : public PortSystem {
   }
 
   int ListFolder(const std::string& path, std::vector<std::string>& names) override {
+    if (auto found = subfolders.find(path); found != subfolders.end()) {
+      names = found->second;
+      return 0;
+    }
     if (path != LinuxPortIO::kParportFolder || !parportLoaded) return ENOENT;
     names = folder;
     return 0;
@@ -105,7 +109,13 @@ class FakeSystem : public PortSystem {
     return EBUSY;
   }
 
+  bool Exists(const std::string& path) override { return openErrors.contains(path); }
+  std::string PortLockHolder(std::int64_t base) override {
+    return base == lockedBase ? lockHolder : std::string();
+  }
+
   bool parportLoaded = true;
+  std::map<std::string, std::vector<std::string>> subfolders;
   int exclusiveError = 0;
   std::string lockHolder;  // set: another process holds the port
   std::int64_t lockedBase = -1;
@@ -371,6 +381,36 @@ TEST(ParallelPortPresent, FromThePortListOrTheKernelsIoRanges) {
   EXPECT_FALSE(ParallelPortPresent(ioports, 0x378));
   ioports.files.clear();
   EXPECT_FALSE(ParallelPortPresent(ioports, 0x378));
+}
+
+}  // namespace
+}  // namespace lumeroth::linux_platform
+
+namespace lumeroth::linux_platform {
+namespace {
+
+TEST(PortListing, EachPortWithItsAddressModesAndHolders) {
+  FakeSystem system;
+  const std::string folder = LinuxPortIO::kParportFolder;
+  system.AddParport("parport1", "632\t1656\n");
+  system.AddParport("parport0", "888\t1912\n");
+  system.openErrors.erase("/dev/parport1");  // ppdev made no device for it
+  system.files[folder + "/parport0/modes"] = "PCSPP,TRISTATE,EPP\n";
+  system.files[folder + "/parport0/devices/active"] = "ppdev0\n";
+  system.subfolders[folder + "/parport0/devices"] = {"ppdev0", "active", "lp"};
+  system.files[folder + "/parport1/devices/active"] = "none\n";
+  system.lockedBase = 0x378;
+  system.lockHolder = "process 4321";
+
+  EXPECT_EQ(PortListing(DescribeParports(system)),
+            "/dev/parport0  0x378  modes PCSPP,TRISTATE,EPP  held by lp, ppdev0 (a program "
+            "through /dev/parport0) using it now, Lumeroth (process 4321)\n"
+            "parport1 (no /dev/parport1: sudo modprobe ppdev)  0x278  modes unknown  free\n");
+
+  system.parportLoaded = false;
+  EXPECT_EQ(PortListing(DescribeParports(system)),
+            "The kernel knows no parallel port: its driver is not loaded, or the machine has "
+            "none.\nLoad it with: sudo modprobe parport_pc ppdev\n");
 }
 
 }  // namespace
