@@ -17,6 +17,7 @@ namespace {
 using lumeroth::CommandLine;
 using lumeroth::PortChoice;
 using lumeroth::RunOptions;
+using lumeroth::StartValues;
 
 constexpr std::string_view kProgram = "lumeroth-console";
 constexpr std::string_view kVersion = "1.0.0";
@@ -24,7 +25,7 @@ constexpr std::string_view kNotes = "Keys: q closes.";
 
 bool Same(const RunOptions& a, const RunOptions& b) {
   return a.port == b.port && a.address == b.address && a.ticks == b.ticks && a.trace == b.trace &&
-         a.pbm == b.pbm && a.png == b.png;
+         a.pbm == b.pbm && a.png == b.png && a.start == b.start;
 }
 
 CommandLine Parse(const std::vector<std::string>& words) {
@@ -96,6 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (options.ticks > 0) {
     separate.insert(separate.end(), {"--ticks", std::to_string(options.ticks)});
     joined.push_back("--ticks=" + std::to_string(options.ticks));
+  }
+  const StartValues& start = options.start;
+  FUZZ_CHECK(start.refreshTime >= 1 && start.brightness >= 0 && start.brightness <= 15);
+  const std::pair<const char*, std::string> values[] = {
+      {"--refresh", std::to_string(start.refreshTime)},
+      {"--brightness", std::to_string(start.brightness)},
+      {"--graph", start.fillGraph == 1 ? "filled" : "line"},
+      {"--cpu-icon", start.enableCPUIcon == 1 ? "on" : "off"}};
+  for (const auto& [option, value] : values) {
+    separate.insert(separate.end(), {option, value});
+    joined.push_back(std::string(option) + "=" + value);
   }
   const std::pair<const char*, const std::string*> files[] = {
       {"--trace", &options.trace}, {"--pbm", &options.pbm}, {"--png", &options.png}};

@@ -12,6 +12,6 @@ Application::Application(const PlatformServices& platform)
       preferences(info, platform.timer, tray, icons, platform.dialogs, platform.boxes, forms),
       main({vfd, info, tray, icons, preferences, about, forms},
            {platform.mainWindow, platform.popupMenu, platform.boxes, platform.instance,
-            platform.environment}) {}
+            platform.environment, platform.timer}) {}
 
 }  // namespace lumeroth

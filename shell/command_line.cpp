@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
 namespace lumeroth {
@@ -15,7 +16,9 @@ std::string Usage(std::string_view program, std::string_view notes) {
   text.append(indent);
   text.append("[--ticks N] [--trace FILE] [--pbm FILE] [--png FILE]\n");
   text.append(indent);
-  text.append("[--list-ports] [--help] [--version]\n");
+  text.append("[--refresh MS] [--graph filled|line] [--cpu-icon on|off]\n");
+  text.append(indent);
+  text.append("[--brightness LEVEL] [--list-ports] [--help] [--version]\n");
   text.append(
       "\n"
       "With no options, the monitor runs on the display module at the parallel port 0x378,\n"
@@ -32,6 +35,10 @@ std::string Usage(std::string_view program, std::string_view notes) {
       "  --trace FILE     write every port write to FILE, one line each (\"0x37A 0x0005\")\n"
       "  --pbm FILE       after every tick, write what the virtual display shows (text PBM)\n"
       "  --png FILE       the same as a PNG picture\n"
+      "  --refresh MS     start with a refresh time of MS milliseconds (1000)\n"
+      "  --graph filled|line   start with the graph filled or as a line (filled)\n"
+      "  --cpu-icon on|off     start with the tray icon following the CPU load or not (on)\n"
+      "  --brightness LEVEL    the module's brightness, 0 (dimmest) to 15 (the default)\n"
       "  --help           show this and exit\n"
       "  --version        show the version and exit\n"
       "\n"
@@ -64,11 +71,13 @@ std::string Quoted(std::string_view value) {
   return text;
 }
 
-std::optional<std::int64_t> PositiveNumber(std::string_view text) {
+std::optional<std::int64_t> NumberIn(std::string_view text, std::int64_t lowest,
+                                     std::int64_t highest) {
   std::int64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || value < 1) return std::nullopt;
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  if (value < lowest || value > highest) return std::nullopt;
   return value;
 }
 
@@ -87,6 +96,18 @@ std::optional<std::int32_t> PortAddress(std::string_view text) {
   }
   if (value < 1 || value > kHighestPortAddress) return std::nullopt;
   return static_cast<std::int32_t>(value);
+}
+
+bool LooksNumeric(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("+-0123456789") == std::string_view::npos;
+}
+
+// "on"/"off" style choices: the check state of `first` is 1, of `second` 0.
+std::optional<std::int16_t> CheckState(std::string_view text, std::string_view first,
+                                       std::string_view second) {
+  if (text == first) return std::int16_t{1};
+  if (text == second) return std::int16_t{0};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -122,7 +143,9 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
     }
 
     const bool takesValue = name == "--port" || name == "--address" || name == "--ticks" ||
-                            name == "--trace" || name == "--pbm" || name == "--png";
+                            name == "--trace" || name == "--pbm" || name == "--png" ||
+                            name == "--refresh" || name == "--graph" || name == "--cpu-icon" ||
+                            name == "--brightness";
     if (!takesValue) {
       if (name.starts_with("-")) return Error(program, "unknown option " + Quoted(name));
       return Error(program, "unexpected argument " + Quoted(name));
@@ -151,14 +174,36 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
       }
       options.address = *address;
     } else if (name == "--ticks") {
-      const std::optional<std::int64_t> ticks = PositiveNumber(*value);
+      const std::optional<std::int64_t> ticks = NumberIn(*value, 1, INT64_MAX);
       if (!ticks) {
-        const bool digits =
-            !value->empty() && value->find_first_not_of("+-0123456789") == std::string_view::npos;
-        return Error(program, "--ticks: " + Quoted(*value) +
-                                  (digits ? " is not a positive number" : " is not a number"));
+        return Error(program,
+                     "--ticks: " + Quoted(*value) +
+                         (LooksNumeric(*value) ? " is not a positive number" : " is not a number"));
       }
       options.ticks = *ticks;
+    } else if (name == "--refresh" || name == "--brightness") {
+      const bool refresh = name == "--refresh";
+      const std::optional<std::int64_t> number =
+          refresh ? NumberIn(*value, 1, INT32_MAX) : NumberIn(*value, 0, kFullBrightness);
+      if (!number) {
+        return Error(program, std::string(name) + ": " + Quoted(*value) +
+                                  (refresh ? " is not a number of milliseconds from 1 to 2147483647"
+                                           : " is not a level from 0 to 15"));
+      }
+      if (refresh) {
+        options.start.refreshTime = static_cast<std::int32_t>(*number);
+      } else {
+        options.start.brightness = static_cast<std::int16_t>(*number);
+      }
+    } else if (name == "--graph" || name == "--cpu-icon") {
+      const bool graph = name == "--graph";
+      const std::optional<std::int16_t> state =
+          graph ? CheckState(*value, "filled", "line") : CheckState(*value, "on", "off");
+      if (!state) {
+        return Error(program, std::string(name) + ": " + Quoted(*value) +
+                                  (graph ? " is not filled or line" : " is not on or off"));
+      }
+      (graph ? options.start.fillGraph : options.start.enableCPUIcon) = *state;
     } else {
       if (value->empty()) return Error(program, std::string(name) + ": the file name is empty");
       std::string& target = name == "--trace" ? options.trace

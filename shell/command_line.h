@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/start_values.h"
+
 namespace lumeroth {
 
 // Exit statuses, the same for every front end.
@@ -34,6 +36,7 @@ struct RunOptions {
   std::string trace;       // every port write to this file
   std::string pbm;         // what the virtual display shows, after every tick
   std::string png;
+  StartValues start;  // --refresh, --graph, --cpu-icon, --brightness
 };
 
 struct CommandLine {

@@ -1,5 +1,6 @@
 #include "shell/frm_main.h"
 
+#include <algorithm>
 #include <string>
 
 #include "dialogs/frm_about.h"
@@ -12,6 +13,7 @@
 #include "platform/main_window.h"
 #include "platform/message_box.h"
 #include "platform/popup_menu.h"
+#include "platform/timer.h"
 #include "tray/failure_report.h"
 #include "tray/frm_icon.h"
 #include "tray/system_tray.h"
@@ -19,7 +21,6 @@
 namespace lumeroth {
 namespace {
 
-constexpr std::int32_t kDefaultRefreshTime = 1000;
 constexpr std::int16_t kChecked = 1;
 
 // Raises a flag for as long as it lives.
@@ -52,9 +53,13 @@ void frmMain::Startup() {
   }
 
   modSystemInfo& info = parts_.info;
-  info.lRefreshTime = kDefaultRefreshTime;
-  info.iEnableCPUIcon = kChecked;
-  info.iFillGraph = kChecked;
+  info.lRefreshTime = start.refreshTime;
+  info.iEnableCPUIcon = start.enableCPUIcon;
+  info.iFillGraph = start.fillGraph;
+  // The timer already runs at the default; only another start value changes it.
+  if (platform_.timer.Interval() != info.lRefreshTime) {
+    platform_.timer.SetInterval(std::min(info.lRefreshTime, platform_.timer.MaximumInterval()));
+  }
 
   parts_.tray.TrayAddIcon(
       platform_.window,
@@ -76,7 +81,7 @@ void frmMain::Startup() {
 
 void frmMain::SwitchDisplayOn() {
   parts_.vfd.InitializeDisplay();
-  parts_.vfd.SetBrightness(kFullBrightness);
+  parts_.vfd.SetBrightness(start.brightness);
 }
 
 void frmMain::tmrOneSecond_Timer() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "shell/start_values.h"
 #include "shell/tray_menu.h"
 #include "tray/forms.h"
 
@@ -14,6 +15,7 @@ class InstanceCheck;
 class MainWindow;
 class MessageBoxes;
 class PopupMenu;
+class Timer;
 class frmAbout;
 class frmIcon;
 class frmPreferences;
@@ -26,7 +28,6 @@ inline constexpr char kPrevInstanceText[] =
     "A previous instance of this application is already running.";
 inline constexpr char kFontFileName[] = "font.dat";
 inline constexpr std::int32_t kParallelPortAddress = 888;  // 0x378, the first parallel port
-inline constexpr std::int16_t kFullBrightness = 15;
 inline constexpr std::int16_t kGlyphColumns = 5;
 inline constexpr std::int16_t kGlyphRows = 7;
 
@@ -47,12 +48,16 @@ class frmMain : public Form {
     MessageBoxes& boxes;
     InstanceCheck& instance;
     Environment& environment;
+    Timer& timer;
   };
 
   frmMain(const Parts& parts, const Platform& platform);
 
   // The base address start-up gives the display driver (--address); call before Form_Load.
   void SetPortAddress(std::int32_t address) { portAddress_ = address; }
+  // What start-up sets the settings and the timer to; its brightness is the one the display is
+  // switched on with, at start-up and whenever it is switched on again.
+  StartValues start;
 
   // The load of the window: the start-up sequence, or the second-instance notice.
   void Form_Load();

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     session.Say(frontEnd.terminal->Problem() + "; message boxes go to standard error");
   }
   frontEnd.app.main.SetPortAddress(line.options.address);
+  frontEnd.app.main.start = line.options.start;
   frontEnd.AfterTick([&] {
     if (session.AfterTick()) frontEnd.app.main.mnuExit_Click();
   });

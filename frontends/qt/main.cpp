@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
                            QSystemTrayIcon::isSystemTrayAvailable(), qt::ScreenDpiX(),
                            QGuiApplication::platformName() == "offscreen"});
   frontEnd.app.main.SetPortAddress(line.options.address);
+  frontEnd.app.main.start = line.options.start;
   frontEnd.AfterTick([&] {
     if (session.AfterTick()) frontEnd.Stop();
   });

@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
                                  answered, environment, shellOpen});
 
   frontEnd.app.main.SetPortAddress(options.address);
+  frontEnd.app.main.start = options.start;
   std::int64_t ticks = 0;
   bool outputFailed = false;
   PictureOutput pbm{options.pbm};

@@ -19,6 +19,27 @@ TEST(CommandLineTest, NoArgumentsRunTheMonitorOnTheAutomaticPort) {
   EXPECT_EQ(line.options.ticks, 0);
   EXPECT_EQ(line.options.address, 0x378);
   EXPECT_TRUE(line.options.trace.empty());
+  EXPECT_EQ(line.options.start, StartValues{});
+  EXPECT_EQ(line.options.start.refreshTime, 1000);
+  EXPECT_EQ(line.options.start.brightness, 15);
+}
+
+TEST(CommandLineTest, StartValuesAtTheEndsOfTheirRanges) {
+  const struct {
+    std::vector<std::string_view> args;
+    StartValues start;
+  } cases[] = {
+      {{"--refresh", "250", "--brightness=4"}, {.refreshTime = 250, .brightness = 4}},
+      {{"--refresh=1", "--brightness", "0"}, {.refreshTime = 1, .brightness = 0}},
+      {{"--refresh", "2147483647"}, {.refreshTime = 2147483647}},
+      {{"--graph", "line", "--cpu-icon=off"}, {.enableCPUIcon = 0, .fillGraph = 0}},
+      {{"--graph=line", "--graph", "filled", "--cpu-icon", "on"}, {}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parse(c.args);
+    ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.text;
+    EXPECT_EQ(line.options.start, c.start) << c.args.front();
+  }
 }
 
 TEST(CommandLineTest, EveryOptionTakesItsValueSeparateOrAfterAnEqualsSign) {
@@ -100,6 +121,20 @@ TEST(CommandLineTest, BadInputNamesWhatWasWrong) {
       {{"--address", "-888"}, kBadAddress("-888")},
       {{"--address", "0x-1"}, kBadAddress("0x-1")},
       {{"--address", "99999999999999999999"}, kBadAddress("99999999999999999999")},
+      {{"--refresh", "0"},
+       "lumeroth-console: --refresh: '0' is not a number of milliseconds from 1 to 2147483647"},
+      {{"--refresh=2147483648"},
+       "lumeroth-console: --refresh: '2147483648' is not a number of "
+       "milliseconds from 1 to 2147483647"},
+      {{"--refresh", "1.5"},
+       "lumeroth-console: --refresh: '1.5' is not a number of milliseconds from 1 to 2147483647"},
+      {{"--brightness", "16"}, "lumeroth-console: --brightness: '16' is not a level from 0 to 15"},
+      {{"--brightness=-1"}, "lumeroth-console: --brightness: '-1' is not a level from 0 to 15"},
+      {{"--brightness", "full"},
+       "lumeroth-console: --brightness: 'full' is not a level from 0 to 15"},
+      {{"--graph", "bars"}, "lumeroth-console: --graph: 'bars' is not filled or line"},
+      {{"--cpu-icon=yes"}, "lumeroth-console: --cpu-icon: 'yes' is not on or off"},
+      {{"--refresh"}, "lumeroth-console: --refresh needs a value"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.args);

@@ -50,6 +50,46 @@ TEST(Startup, RunsEachStepInOrderAndLeavesTheDisplayOn) {
   EXPECT_THAT(rig.boxes.boxes, IsEmpty());
 }
 
+TEST(Startup, OtherStartValuesAreTheSettingsTheTimerAndTheBrightnessOfEverySwitchOn) {
+  ShellRig rig;
+  rig.app.main.start = {.refreshTime = 250, .enableCPUIcon = 0, .fillGraph = 0, .brightness = 4};
+  rig.app.main.Form_Load();
+
+  EXPECT_EQ(rig.app.info.lRefreshTime, 250);
+  EXPECT_EQ(rig.app.info.iEnableCPUIcon, 0);
+  EXPECT_EQ(rig.app.info.iFillGraph, 0);
+  EXPECT_THAT(rig.timer.intervalsSet, ElementsAre(250));
+  EXPECT_EQ(rig.app.tray.TrayData.hIcon, rig.app.icons.Icon().Handle());  // not a level
+  EXPECT_EQ(rig.display.Brightness(), 4);
+
+  // Preferences opens on them.
+  rig.app.main.mnuPreferences_Click();
+  const fake::FakeDialog* preferences = rig.dialogs.Open("Preferences");
+  ASSERT_NE(preferences, nullptr);
+  EXPECT_EQ(preferences->Text(preferences_control::kRefreshTime), "250");
+  EXPECT_EQ(preferences->Check(preferences_control::kEnableCPUIcon), 0);
+  EXPECT_EQ(preferences->Check(preferences_control::kFillGraph), 0);
+
+  // Every way the display is switched on again keeps the level.
+  rig.app.main.mnuStartStop_Click();
+  rig.app.main.mnuStartStop_Click();
+  EXPECT_EQ(rig.display.Brightness(), 4);
+  rig.app.main.mnuReload_Click();
+  EXPECT_TRUE(rig.display.On());
+  EXPECT_EQ(rig.display.Brightness(), 4);
+  std::vector<std::uint16_t> bytes = rig.TakeBytes();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), Cmd(0x40 + 15 - 4)), 3);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), Cmd(0x40)), 3);  // initialisation only
+  EXPECT_THAT(rig.display.Violations(), IsEmpty());
+}
+
+TEST(Startup, ARefreshTimeBeyondTheTimersLongestStartsAtItsLongest) {
+  ShellRig rig({.timerMaximum = 60000});
+  rig.app.main.start.refreshTime = 90000;
+  rig.app.main.Form_Load();
+  EXPECT_THAT(rig.timer.intervalsSet, ElementsAre(60000));
+}
+
 TEST(Startup, MissingFontIsReportedOnceAndTheProgramRunsOn) {
   const std::filesystem::path empty =
       std::filesystem::path(testing::TempDir()) / "lumeroth_no_font";
