@@ -18,7 +18,9 @@ std::string Usage(std::string_view program, std::string_view notes) {
   text.append(indent);
   text.append("[--refresh MS] [--graph filled|line] [--cpu-icon on|off]\n");
   text.append(indent);
-  text.append("[--brightness LEVEL] [--list-ports] [--help] [--version]\n");
+  text.append("[--brightness LEVEL] [--miswire FAULT]... [--list-ports]\n");
+  text.append(indent);
+  text.append("[--help] [--version]\n");
   text.append(
       "\n"
       "With no options, the monitor runs on the display module at the parallel port 0x378,\n"
@@ -39,6 +41,9 @@ std::string Usage(std::string_view program, std::string_view notes) {
       "  --graph filled|line   start with the graph filled or as a line (filled)\n"
       "  --cpu-icon on|off     start with the tray icon following the CPU load or not (on)\n"
       "  --brightness LEVEL    the module's brightness, 0 (dimmest) to 15 (the default)\n"
+      "  --miswire FAULT  the virtual display behind a faulty cable: D3=0 (a line stuck low),\n"
+      "                   pulse=1 (stuck high), D1:D2 or pulse:select (two lines swapped);\n"
+      "                   lines D0 to D7, pulse, select, C0, C1; repeat for more faults\n"
       "  --help           show this and exit\n"
       "  --version        show the version and exit\n"
       "\n"
@@ -145,7 +150,7 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
     const bool takesValue = name == "--port" || name == "--address" || name == "--ticks" ||
                             name == "--trace" || name == "--pbm" || name == "--png" ||
                             name == "--refresh" || name == "--graph" || name == "--cpu-icon" ||
-                            name == "--brightness";
+                            name == "--brightness" || name == "--miswire";
     if (!takesValue) {
       if (name.starts_with("-")) return Error(program, "unknown option " + Quoted(name));
       return Error(program, "unexpected argument " + Quoted(name));
@@ -204,6 +209,11 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
                                   (graph ? " is not filled or line" : " is not on or off"));
       }
       (graph ? options.start.fillGraph : options.start.enableCPUIcon) = *state;
+    } else if (name == "--miswire") {
+      std::string problem;
+      const std::optional<CableFault> fault = ParseCableFault(*value, problem);
+      if (!fault) return Error(program, "--miswire: " + problem);
+      options.miswire.push_back(*fault);
     } else {
       if (value->empty()) return Error(program, std::string(name) + ": the file name is empty");
       std::string& target = name == "--trace" ? options.trace
@@ -211,6 +221,12 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
                                               : options.png;
       target = *value;
     }
+  }
+  if (!options.miswire.empty()) {
+    if (options.port == PortChoice::kHardware) {
+      return Error(program, "--miswire is for the virtual display, not --port hardware");
+    }
+    options.port = PortChoice::kVirtual;
   }
   return result;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cable_fault.h"
 #include "shell/start_values.h"
 
 namespace lumeroth {
@@ -37,6 +38,9 @@ struct RunOptions {
   std::string pbm;         // what the virtual display shows, after every tick
   std::string png;
   StartValues start;  // --refresh, --graph, --cpu-icon, --brightness
+  // Faults of a cable between the port and the virtual display, applied to every write; any
+  // given take the virtual display.
+  std::vector<CableFault> miswire;
 };
 
 struct CommandLine {

@@ -34,7 +34,8 @@ LinuxSession::LinuxSession(std::string program, const RunOptions& options, Progr
                  linux_platform::ParallelPortPresent(portSystem_, options.address))),
       parallelPort_(portSystem_),
       virtualDisplay_(options.address),
-      port_(hardware_ ? static_cast<PortIO&>(parallelPort_) : virtualDisplay_),
+      miswired_(virtualDisplay_, options.miswire, options.address),
+      port_(Wire()),
       perf_(paths.procRoot),
       instance_(paths.lockPath),
       environment_(version) {
@@ -53,8 +54,7 @@ LinuxSession::Start LinuxSession::Begin() {
   }
   if (!options_.trace.empty()) {
     try {
-      trace_ = std::make_unique<PortTrace>(
-          hardware_ ? static_cast<PortIO&>(parallelPort_) : virtualDisplay_, options_.trace);
+      trace_ = std::make_unique<PortTrace>(Wire(), options_.trace);
     } catch (const Failure& failure) {
       Say(std::to_string(failure.Number()) + " - " + failure.Description());
       outputFailed_ = true;

@@ -28,6 +28,7 @@
 #include "platform/port_io.h"
 #include "platform/port_trace.h"
 #include "shell/command_line.h"
+#include "virtual_display/miswired_port.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::linux_session {
@@ -100,7 +101,7 @@ class LinuxSession {
   PortIO& port() {
     if (!begun_) return port_;
     if (trace_) return *trace_;
-    return hardware_ ? static_cast<PortIO&>(parallelPort_) : virtualDisplay_;
+    return Wire();
   }
   Clock& clock() { return clock_; }
   PerfData& perf() { return perf_; }
@@ -110,6 +111,11 @@ class LinuxSession {
 
  private:
   void WritePicture(const std::string& path, std::string_view bytes, bool& failed);
+  // The module, or the virtual display behind the --miswire cable when there is one.
+  PortIO& Wire() {
+    if (hardware_) return parallelPort_;
+    return options_.miswire.empty() ? static_cast<PortIO&>(virtualDisplay_) : miswired_;
+  }
 
   std::string program_;
   RunOptions options_;
@@ -118,6 +124,7 @@ class LinuxSession {
   bool hardware_ = false;
   linux_platform::LinuxPortIO parallelPort_;
   VirtualDisplay virtualDisplay_;
+  MiswiredPort miswired_;
   SessionPort port_;
   std::unique_ptr<PortTrace> trace_;
   linux_platform::LinuxClock clock_;

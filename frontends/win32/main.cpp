@@ -21,6 +21,7 @@
 #include "platform/windows/windows_shell_open.h"
 #include "shell/command_line.h"
 #include "tray/failure_report.h"
+#include "virtual_display/miswired_port.h"
 #include "virtual_display/pbm.h"
 #include "virtual_display/png_picture.h"
 #include "virtual_display/virtual_display.h"
@@ -146,7 +147,9 @@ int main(int argc, char** argv) {
   windows_platform::DlPortIO driver;
   VirtualDisplay virtualDisplay(options.address);
   virtualDisplay.KeepBytes(false);
-  PortIO& wire = virtualPort ? static_cast<PortIO&>(virtualDisplay) : driver;
+  MiswiredPort miswired(virtualDisplay, options.miswire, options.address);
+  PortIO& module = options.miswire.empty() ? static_cast<PortIO&>(virtualDisplay) : miswired;
+  PortIO& wire = virtualPort ? module : driver;
   std::unique_ptr<PortTrace> trace;
   if (!options.trace.empty() && !previous) {
     try {

@@ -74,6 +74,15 @@ TEST(CommandLineTest, ListingThePortsKeepsTheAddressAndStillRefusesBadOptions) {
   EXPECT_EQ(Parse({"--list-ports", "--bogus"}).action, CommandLine::Action::kError);
 }
 
+TEST(CommandLineTest, MiswireFaultsAreKeptInOrderAndTakeTheVirtualDisplay) {
+  const CommandLine line = Parse({"--miswire", "D3=0", "--miswire=pulse:select"});
+  ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.text;
+  EXPECT_EQ(line.options.port, PortChoice::kVirtual);
+  ASSERT_EQ(line.options.miswire.size(), 2U);
+  EXPECT_EQ(FaultName(line.options.miswire[0]), "D3=0");
+  EXPECT_EQ(FaultName(line.options.miswire[1]), "pulse:select");
+}
+
 TEST(CommandLineTest, HelpAndVersionAreTextForStandardOutput) {
   const CommandLine version = Parse({"--ticks", "2", "--version"});
   EXPECT_EQ(version.action, CommandLine::Action::kVersion);
@@ -135,6 +144,10 @@ TEST(CommandLineTest, BadInputNamesWhatWasWrong) {
       {{"--graph", "bars"}, "lumeroth-console: --graph: 'bars' is not filled or line"},
       {{"--cpu-icon=yes"}, "lumeroth-console: --cpu-icon: 'yes' is not on or off"},
       {{"--refresh"}, "lumeroth-console: --refresh needs a value"},
+      {{"--miswire", "D9=0"},
+       "lumeroth-console: --miswire: 'D9' is not a line (D0 to D7, pulse, select, C0, C1)"},
+      {{"--port", "hardware", "--miswire", "D1:D2"},
+       "lumeroth-console: --miswire is for the virtual display, not --port hardware"},
   };
   for (const auto& c : cases) {
     const CommandLine line = Parse(c.args);
