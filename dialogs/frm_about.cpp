@@ -1,9 +1,9 @@
 #include "dialogs/frm_about.h"
 
+#include "app_support/failure_report.h"
+#include "app_support/icon_images.h"
+#include "app_support/open_url.h"
 #include "platform/shell_open.h"
-#include "tray/failure_report.h"
-#include "tray/icon_images.h"
-#include "tray/open_url.h"
 
 namespace lumeroth {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "app_support/failure_report.h"
 #include "dialogs/leading_number.h"
 #include "monitor/system_info.h"
 #include "platform/message_box.h"
 #include "platform/numeric.h"
 #include "platform/timer.h"
-#include "tray/failure_report.h"
 #include "tray/frm_icon.h"
 #include "tray/system_tray.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/modeless_dialog.h"
 
-#include "tray/failure_report.h"
+#include "app_support/failure_report.h"
 
 namespace lumeroth {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app_support/forms.h"
 #include "platform/dialog_toolkit.h"
-#include "tray/forms.h"
 
 namespace lumeroth {
 

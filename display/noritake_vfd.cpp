@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "display/error_report.h"
+#include "platform/error_report.h"
 #include "platform/message_box.h"
 
 namespace lumeroth {

@@ -4,12 +4,12 @@
 // close to `main`; dialog events reach the dialogs through the dialog toolkit.
 #pragma once
 
+#include "app_support/forms.h"
 #include "dialogs/frm_about.h"
 #include "dialogs/frm_preferences.h"
 #include "display/noritake_vfd.h"
 #include "monitor/system_info.h"
 #include "shell/frm_main.h"
-#include "tray/forms.h"
 #include "tray/frm_icon.h"
 #include "tray/system_tray.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app_support/failure_report.h"
 #include "dialogs/frm_about.h"
 #include "dialogs/frm_preferences.h"
 #include "display/noritake_vfd.h"
@@ -14,7 +15,6 @@
 #include "platform/message_box.h"
 #include "platform/popup_menu.h"
 #include "platform/timer.h"
-#include "tray/failure_report.h"
 #include "tray/frm_icon.h"
 #include "tray/system_tray.h"
 

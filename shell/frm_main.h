@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "app_support/forms.h"
 #include "shell/start_values.h"
 #include "shell/tray_menu.h"
-#include "tray/forms.h"
 
 namespace lumeroth {
 

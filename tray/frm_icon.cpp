@@ -1,7 +1,7 @@
 #include "tray/frm_icon.h"
 
+#include "app_support/icon_images.h"
 #include "platform/failure.h"
-#include "tray/icon_images.h"
 #include "tray/system_tray.h"
 
 namespace lumeroth {

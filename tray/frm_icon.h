@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
+#include "app_support/forms.h"
 #include "monitor/system_info.h"
 #include "platform/icon_handles.h"
-#include "tray/forms.h"
 #include "tray/picture.h"
 
 namespace lumeroth {

@@ -5,8 +5,8 @@
 #include <QImage>
 #include <cstdio>
 
+#include "app_support/icon_images.h"
 #include "frontends/qt/qt_toolkit.h"
-#include "tray/icon_images.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

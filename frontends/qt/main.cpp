@@ -11,12 +11,12 @@
 #include <cstring>
 #include <string>
 
+#include "app_support/icon_images.h"
 #include "frontends/linux_session/linux_session.h"
 #include "frontends/qt/qt_front_end.h"
 #include "frontends/qt/qt_toolkit.h"
 #include "platform/linux/linux_environment.h"
 #include "shell/command_line.h"
-#include "tray/icon_images.h"
 
 namespace {
 

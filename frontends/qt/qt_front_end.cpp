@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "tray/failure_report.h"
+#include "app_support/failure_report.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::qt {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app_support/failure_report.h"
 #include "frontends/win32/win32_front_end.h"
 #include "platform/port_trace.h"
 #include "platform/windows/dlportio.h"
@@ -20,7 +21,6 @@
 #include "platform/windows/windows_notify_icon.h"
 #include "platform/windows/windows_shell_open.h"
 #include "shell/command_line.h"
-#include "tray/failure_report.h"
 #include "virtual_display/miswired_port.h"
 #include "virtual_display/pbm.h"
 #include "virtual_display/png_picture.h"

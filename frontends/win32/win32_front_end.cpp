@@ -1,6 +1,6 @@
 #include "frontends/win32/win32_front_end.h"
 
-#include "tray/icon_images.h"
+#include "app_support/icon_images.h"
 
 namespace lumeroth::win32 {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "app_support/failure_report.h"
 #include "tests/shell/shell_rig.h"
-#include "tray/failure_report.h"
 
 namespace lumeroth::test {
 namespace {

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
+#include "app_support/icon_images.h"
 #include "platform/failure.h"
 #include "tests/support/fake_toolkit.h"
 #include "tray/frm_icon.h"
-#include "tray/icon_images.h"
 #include "tray/system_tray.h"
 
 namespace lumeroth {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "app_support/icon_images.h"
 #include "dialogs/frm_about.h"
 #include "dialogs/frm_preferences.h"
 #include "frontends/qt/qt_front_end.h"
@@ -23,7 +24,6 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_perf_data.h"
 #include "tests/support/fake_toolkit.h"
-#include "tray/icon_images.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::qt {

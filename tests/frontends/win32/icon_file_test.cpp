@@ -6,8 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "app_support/icon_images.h"
 #include "frontends/win32/ico_file.h"
-#include "tray/icon_images.h"
 
 namespace lumeroth::win32 {
 namespace {

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "app_support/icon_images.h"
 #include "frontends/win32/win32_front_end.h"
 #include "monitor/system_info.h"
 #include "tests/frontends/win32/screen_capture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_perf_data.h"
 #include "tests/support/fake_toolkit.h"
-#include "tray/icon_images.h"
 #include "tray/system_tray.h"
 #include "virtual_display/virtual_display.h"
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "display/error_report.h"
+#include "platform/error_report.h"
 #include "platform/failure.h"
 #include "platform/message_box.h"
 

@@ -1,4 +1,4 @@
-#include "tray/forms.h"
+#include "app_support/forms.h"
 
 #include <algorithm>
 

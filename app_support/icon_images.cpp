@@ -1,4 +1,4 @@
-#include "tray/icon_images.h"
+#include "app_support/icon_images.h"
 
 #include <array>
 #include <string_view>

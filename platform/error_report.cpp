@@ -1,4 +1,4 @@
-#include "display/error_report.h"
+#include "platform/error_report.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "tray/open_url.h"
+#include "app_support/open_url.h"
 
 #include "platform/shell_open.h"
 
