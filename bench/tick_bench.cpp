@@ -18,10 +18,10 @@
 #include "platform/linux/proc_perf_data.h"
 #endif
 #include "shell/application.h"
-#include "tests/shell/fake_program.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_perf_data.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/fake_program.h"
 #include "virtual_display/virtual_display.h"
 
 namespace {

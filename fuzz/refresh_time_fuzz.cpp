@@ -18,9 +18,9 @@
 #include "dialogs/leading_number.h"
 #include "fuzz/fuzz_check.h"
 #include "shell/application.h"
-#include "tests/shell/fake_program.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_perf_data.h"
+#include "tests/support/fake_program.h"
 #include "virtual_display/virtual_display.h"
 
 namespace {

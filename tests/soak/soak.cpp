@@ -26,10 +26,10 @@
 #include <string_view>
 
 #include "shell/application.h"
-#include "tests/shell/fake_program.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_perf_data.h"
+#include "tests/support/fake_program.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::test {
