@@ -1,4 +1,4 @@
-#include "frontends/linux_session/box_log.h"
+#include "platform/box_log.h"
 
 namespace lumeroth::linux_session {
 

@@ -15,7 +15,7 @@
 #include "frontends/console/console_canvas.h"
 #include "frontends/console/console_loop.h"
 #include "frontends/console/console_terminal.h"
-#include "frontends/linux_session/box_log.h"
+#include "platform/box_log.h"
 #include "platform/dialog_toolkit.h"
 #include "platform/icon_handles.h"
 #include "platform/main_window.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "frontends/linux_session/box_log.h"
+#include "platform/box_log.h"
 #include "platform/icon_handles.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
