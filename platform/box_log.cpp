@@ -1,6 +1,6 @@
 #include "platform/box_log.h"
 
-namespace lumeroth::linux_session {
+namespace lumeroth {
 
 BoxLog::~BoxLog() {
   WriteRepeats();
@@ -27,4 +27,4 @@ void BoxLog::WriteRepeats() {
   lastSummary_ = std::chrono::steady_clock::now();
 }
 
-}  // namespace lumeroth::linux_session
+}  // namespace lumeroth

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-namespace lumeroth::linux_session {
+namespace lumeroth {
 
 class BoxLog {
  public:
@@ -33,4 +33,4 @@ class BoxLog {
   std::chrono::steady_clock::time_point lastSummary_ = std::chrono::steady_clock::now();
 };
 
-}  // namespace lumeroth::linux_session
+}  // namespace lumeroth

@@ -132,7 +132,7 @@ class ConsoleMessageBoxes : public MessageBoxes {
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
 
-  linux_session::BoxLog log;
+  BoxLog log;
 
  private:
   ConsoleLoop& loop_;

@@ -129,7 +129,7 @@ class QtMessageBoxes : public MessageBoxes {
   void SetUnattended(bool unattended) { unattended_ = unattended; }
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
-  linux_session::BoxLog log;
+  BoxLog log;
 
  private:
   bool unattended_;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace lumeroth::linux_session {
+namespace lumeroth {
 namespace {
 
 std::string Contents(std::FILE* file) {
@@ -34,4 +34,4 @@ TEST(BoxLogTest, BoxesPastTheRememberedOnesAreAlwaysWrittenSoMemoryStaysBounded)
 }
 
 }  // namespace
-}  // namespace lumeroth::linux_session
+}  // namespace lumeroth
