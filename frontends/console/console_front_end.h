@@ -4,9 +4,13 @@
 // goes to the active dialog.
 #pragma once
 
+#include "frontends/console/console_dialogs.h"
 #include "frontends/console/console_loop.h"
+#include "frontends/console/console_popups.h"
+#include "frontends/console/console_screen.h"
 #include "frontends/console/console_terminal.h"
-#include "frontends/console/console_ui.h"
+#include "frontends/console/console_tray.h"
+#include "frontends/console/console_window.h"
 #include "shell/application.h"
 
 #include <functional>
