@@ -1,6 +1,5 @@
 #include "platform/failure.h"
 
-
 namespace lumeroth {
 
 const char* DescribeFailure(std::int32_t number) {

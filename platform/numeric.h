@@ -45,8 +45,12 @@ inline double RoundHalfEven(double value) {
 }
 
 // Narrowing with overflow detection.
-inline std::int16_t ToInt16(std::int64_t value) { return detail::Narrow<std::int16_t>(value); }
-inline std::int32_t ToInt32(std::int64_t value) { return detail::Narrow<std::int32_t>(value); }
+inline std::int16_t ToInt16(std::int64_t value) {
+  return detail::Narrow<std::int16_t>(value);
+}
+inline std::int32_t ToInt32(std::int64_t value) {
+  return detail::Narrow<std::int32_t>(value);
+}
 
 // Rounded (ties to even) or floored, then narrowed; NaN and infinities are overflows too.
 inline std::int16_t RoundToInt16(double value) {
@@ -73,8 +77,14 @@ inline std::int16_t Sub16(std::int32_t a, std::int32_t b) {
 inline std::int16_t Mul16(std::int32_t a, std::int32_t b) {
   return ToInt16(std::int64_t{a} * std::int64_t{b});
 }
-inline std::int32_t Add32(std::int64_t a, std::int64_t b) { return ToInt32(a + b); }
-inline std::int32_t Sub32(std::int64_t a, std::int64_t b) { return ToInt32(a - b); }
-inline std::int32_t Mul32(std::int64_t a, std::int64_t b) { return ToInt32(a * b); }
+inline std::int32_t Add32(std::int64_t a, std::int64_t b) {
+  return ToInt32(a + b);
+}
+inline std::int32_t Sub32(std::int64_t a, std::int64_t b) {
+  return ToInt32(a - b);
+}
+inline std::int32_t Mul32(std::int64_t a, std::int64_t b) {
+  return ToInt32(a * b);
+}
 
 }  // namespace lumeroth::numeric
