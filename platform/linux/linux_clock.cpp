@@ -1,19 +1,46 @@
 #include "platform/linux/linux_clock.h"
 
-#include <time.h>
-
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/failure.h"
 #include "platform/numeric.h"
 
 namespace lumeroth::linux_platform {
+namespace {
+
+time_t SystemWallClock() {
+  return ::time(nullptr);
+}
+
+}  // namespace
+
+LinuxClock::LinuxClock() : LinuxClock(&SystemWallClock, &std::chrono::steady_clock::now) {}
+
+LinuxClock::LinuxClock(WallClock wall, SteadyClock steady) : wall_(wall), steady_(steady) {}
+
+void LinuxClock::ReadZoneWhenDue() {
+  // tzset looks at TZ and, when TZ is not set, at /etc/localtime (a stat each time, a read when
+  // it changed). localtime_r alone would keep the zone it first saw, so a resident program calls
+  // tzset again, but not every tick: when TZ changed, and otherwise once a minute. The rules of
+  // the zone are loaded whole, so a daylight-saving change shows at once either way.
+  const char* tz = std::getenv("TZ");
+  const bool tzChanged = tz == nullptr ? tz_.has_value() : !tz_ || *tz_ != tz;
+  const auto now = steady_();
+  if (zoneReads_ > 0 && !tzChanged && now - zoneReadAt_ < kZoneRecheck) return;
+  ::tzset();
+  ++zoneReads_;
+  zoneReadAt_ = now;
+  if (tz == nullptr) {
+    tz_.reset();
+  } else {
+    tz_ = tz;
+  }
+}
 
 LocalTime LinuxClock::GetLocalTime() {
-  // tzset looks at TZ and /etc/localtime again, so a resident program follows a change of the
-  // system's time zone; localtime_r alone would keep the zone it first saw.
-  ::tzset();
-  const time_t now = ::time(nullptr);
+  ReadZoneWhenDue();
+  const time_t now = wall_();
   struct tm parts {};
   if (::localtime_r(&now, &parts) == nullptr) {
     throw Failure(errno, "The local time cannot be read");

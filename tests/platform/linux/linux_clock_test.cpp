@@ -74,6 +74,68 @@ TEST(LinuxClock, FollowsAChangeOfZoneWhileRunning) {
   ExpectLocalTimeAt(12 * 3600);
 }
 
+// Clocks the test moves by hand.
+time_t fakeWall = 0;
+std::chrono::steady_clock::time_point fakeSteady{};
+time_t FakeWall() {
+  return fakeWall;
+}
+std::chrono::steady_clock::time_point FakeSteady() {
+  return fakeSteady;
+}
+
+TEST(LinuxClock, ReadsTheZoneOnceAMinuteAndAtOnceWhenTzChanges) {
+  const TimeZone zone("UTC0");
+  fakeWall = 1'800'000'000;  // 2027-01-15 08:00:00 UTC
+  fakeSteady = {};
+  LinuxClock clock(&FakeWall, &FakeSteady);
+  EXPECT_EQ(clock.GetLocalTime().hour, 8);
+  EXPECT_EQ(clock.ZoneReads(), 1u);
+
+  for (int tick = 0; tick < 60; ++tick) {
+    fakeSteady = std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(tick * 999);
+    clock.GetLocalTime();
+  }
+  EXPECT_EQ(clock.ZoneReads(), 1u) << "the zone is read again within the minute";
+  fakeSteady = std::chrono::steady_clock::time_point{} + LinuxClock::kZoneRecheck;
+  clock.GetLocalTime();
+  EXPECT_EQ(clock.ZoneReads(), 2u) << "the zone is not read again after a minute";
+
+  ::setenv("TZ", "XST-12", 1);
+  EXPECT_EQ(clock.GetLocalTime().hour, 20);
+  EXPECT_EQ(clock.ZoneReads(), 3u);
+  ::unsetenv("TZ");  // from here the system's zone
+  clock.GetLocalTime();
+  EXPECT_EQ(clock.ZoneReads(), 4u);
+  ::setenv("TZ", "XST-12", 1);
+  EXPECT_EQ(clock.GetLocalTime().hour, 20);
+  EXPECT_EQ(clock.ZoneReads(), 5u);
+}
+
+TEST(LinuxClock, ADaylightSavingChangeShowsAtOnce) {
+  // Central Europe: at 01:00 UTC on the last Sunday of March, 02:00 local becomes 03:00.
+  const TimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  fakeSteady = {};
+  LinuxClock clock(&FakeWall, &FakeSteady);
+  struct Case {
+    time_t utc;
+    int hour, minute, second;
+  };
+  const Case cases[] = {
+      {1'774'745'999, 1, 59, 59},  // 2026-03-29 00:59:59 UTC
+      {1'774'746'000, 3, 0, 0},
+      {1'792'890'000, 2, 0, 0},  // 2026-10-25 01:00:00 UTC: 03:00 summer time is 02:00 again
+  };
+  for (const Case& c : cases) {
+    fakeWall = c.utc;
+    const LocalTime local = clock.GetLocalTime();
+    EXPECT_EQ(local.hour, c.hour) << c.utc;
+    EXPECT_EQ(local.minute, c.minute) << c.utc;
+    EXPECT_EQ(local.second, c.second) << c.utc;
+  }
+  EXPECT_EQ(clock.ZoneReads(), 1u);
+}
+
 TEST(LinuxClock, SleepsAtLeastTheTimeAsked) {
   LinuxClock clock;
   const auto start = std::chrono::steady_clock::now();
