@@ -8,6 +8,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_message_boxes.h"
 #include "tests/support/fake_port.h"
+#include "tests/virtual_display/reference_decoder.h"
 #include "virtual_display/virtual_display.h"
 
 namespace {
@@ -50,6 +51,30 @@ void BM_UpdateDisplayVirtualDisplay(benchmark::State& state) {
   if (module.ViolationCount() != 0) state.SkipWithError("the module saw protocol violations");
 }
 BENCHMARK(BM_UpdateDisplayVirtualDisplay);
+
+// The decoder alone: one frame's 4224 writes, recorded from the driver, fed to the module in
+// software over and over. The reference is the decoder as it was before its one-step path.
+template <typename Decoder>
+void BM_DecodeFrame(benchmark::State& state) {
+  lumeroth::fake::RecordingPort recording;
+  lumeroth::fake::RecordingMessageBoxes boxes;
+  lumeroth::fake::FakeClock clock;
+  modNoritakeVFD vfd(recording, boxes, clock);
+  vfd.lPortAddress = 888;
+  FillRandomly(vfd);
+  vfd.UpdateDisplay();
+  Decoder module(888);
+  module.KeepBytes(false);
+  for (auto _ : state) {
+    for (const auto& write : recording.writes)
+      module.DlPortWritePortUshort(write.port, write.value);
+    benchmark::ClobberMemory();
+  }
+  if (module.ViolationCount() != 0) state.SkipWithError("the module saw protocol violations");
+  state.counters["port_writes_per_frame"] = static_cast<double>(recording.writes.size());
+}
+BENCHMARK(BM_DecodeFrame<lumeroth::VirtualDisplay>)->Name("BM_DecodeFrame/VirtualDisplay");
+BENCHMARK(BM_DecodeFrame<lumeroth::reference::ReferenceDecoder>)->Name("BM_DecodeFrame/Reference");
 
 void BM_ClearDisplayBuffer(benchmark::State& state) {
   lumeroth::fake::NullPort port;

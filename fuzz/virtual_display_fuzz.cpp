@@ -2,10 +2,12 @@
 // one whole frame. The garbage may raise any number of protocol flags; what it may not do is
 // crash, go wrong in the sanitizers' eyes, or leave the module unable to show the frame that
 // a clean start-up and update send afterwards. A stream made only by the driver must decode
-// without a single flag.
+// without a single flag. Every write goes to the reference decoder too, which must agree with
+// the virtual display after every write on its state and at the end on everything.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +15,7 @@
 #include "fuzz/fuzz_check.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_message_boxes.h"
+#include "tests/virtual_display/reference_decoder.h"
 #include "virtual_display/virtual_display.h"
 
 namespace {
@@ -43,10 +46,35 @@ std::int32_t PickPort(FuzzedDataProvider& input) {
   }
 }
 
+// Any word, any byte, or one of the link's own control values (so that the garbage often
+// looks like a transfer, broken somewhere).
 std::uint16_t PickValue(FuzzedDataProvider& input) {
-  return input.ConsumeBool() ? input.ConsumeIntegral<std::uint16_t>()
-                             : input.ConsumeIntegral<std::uint8_t>();
+  switch (input.ConsumeIntegralInRange(0, 3)) {
+    case 0:
+      return input.ConsumeIntegral<std::uint16_t>();
+    case 1:
+      return input.ConsumeIntegral<std::uint8_t>();
+    default:
+      return std::array<std::uint16_t, 4>{0x05, 0x01, 0x0D,
+                                          0x09}[input.ConsumeIntegralInRange<std::size_t>(0, 3)];
+  }
 }
+
+// Both decoders take every write; they must agree on the state after each one.
+class Tee : public lumeroth::PortIO {
+ public:
+  Tee(lumeroth::VirtualDisplay& display, lumeroth::reference::ReferenceDecoder& reference)
+      : display_(display), reference_(reference) {}
+  void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override {
+    display_.DlPortWritePortUshort(port, value);
+    reference_.DlPortWritePortUshort(port, value);
+    FUZZ_CHECK(lumeroth::reference::Difference(display_, reference_, false).empty());
+  }
+
+ private:
+  lumeroth::VirtualDisplay& display_;
+  lumeroth::reference::ReferenceDecoder& reference_;
+};
 
 void FillFrame(FuzzedDataProvider& input, lumeroth::PixelBuffer& frame) {
   for (int y = 0; y < lumeroth::PixelBuffer::kHeight; ++y) {
@@ -64,21 +92,26 @@ void FillFrame(FuzzedDataProvider& input, lumeroth::PixelBuffer& frame) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   lumeroth::VirtualDisplay display(kBase);
-  display.KeepBytes(input.ConsumeBool());
+  lumeroth::reference::ReferenceDecoder reference(kBase);
+  Tee both(display, reference);
+  const bool keepBytes = input.ConsumeBool();
+  display.KeepBytes(keepBytes);
+  reference.KeepBytes(keepBytes);
 
   const bool garbage = input.ConsumeBool();
   if (garbage) {
     const auto writes = input.ConsumeIntegralInRange<std::size_t>(0, 4096);
     for (std::size_t i = 0; i < writes && input.remaining_bytes() > 0; ++i) {
       const std::int32_t port = PickPort(input);
-      display.DlPortWritePortUshort(port, PickValue(input));
+      both.DlPortWritePortUshort(port, PickValue(input));
     }
     CheckState(display);
+    FUZZ_CHECK(lumeroth::reference::Difference(display, reference, true).empty());
   }
 
   lumeroth::fake::RecordingMessageBoxes boxes;
   lumeroth::fake::FakeClock clock;
-  lumeroth::modNoritakeVFD vfd(display, boxes, clock);
+  lumeroth::modNoritakeVFD vfd(both, boxes, clock);
   vfd.lPortAddress = kBase;
   const auto level = input.ConsumeIntegralInRange<std::int16_t>(0, 15);
   FillFrame(input, vfd.DisplayBuffer);
@@ -97,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whatever came before, the switch-off is understood.
   vfd.TurnDisplayOff();
   FUZZ_CHECK(!display.On());
+  FUZZ_CHECK(lumeroth::reference::Difference(display, reference, true).empty());
   return 0;
 }

@@ -30,6 +30,11 @@ constexpr std::uint8_t kInvertedControlBits = 0x05;
 constexpr std::uint8_t kStrobe = 0x04;
 constexpr std::uint8_t kDataByte = 0x08;
 constexpr std::uint16_t kDataFlag = 0x100;
+// What a register write looks like on the wire to the one-step path: no high byte, and then
+// the strobe (inverted: set means low) and the data/command bit.
+constexpr std::uint16_t kRegisterStrobe = 0xFF00 | kStrobe;
+constexpr std::uint16_t kRegisterShape = kRegisterStrobe | kDataByte;
+constexpr std::uint16_t kWireStrobeLow = kStrobe;
 
 constexpr std::uint8_t kInitStart = 0x5F;
 constexpr std::uint8_t kAreaSet = 0x62;
@@ -63,17 +68,67 @@ std::string Port(std::int64_t port) {
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(std::int32_t basePort) : basePort_(basePort) {}
+VirtualDisplay::VirtualDisplay(std::int32_t basePort)
+    : basePort_(basePort), controlPort_(std::int64_t{basePort} + kControlOffset) {}
 
 void VirtualDisplay::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
   ++portWrites_;
+  // The link carries every byte the same way: control with the strobe low, the byte, the strobe
+  // raised, the strobe lowered. A write of that shape, where the transfer stands, is taken in
+  // one step here, the very step the full decoding would take; everything else goes there.
+  const auto mode = static_cast<std::uint16_t>(transferIsData_ ? kDataByte : 0);
+  switch (transfer_) {
+    case Transfer::kIdle:
+      if (port == controlPort_ && (value & kRegisterStrobe) == kWireStrobeLow) {
+        control_ = static_cast<std::uint8_t>(value ^ kInvertedControlBits);
+        transferIsData_ = (value & kDataByte) != 0;
+        transfer_ = Transfer::kArmed;
+        return;
+      }
+      break;
+    case Transfer::kArmed:
+      if (port == basePort_ && value <= 0xFF) {
+        dataRegister_ = static_cast<std::uint8_t>(value);
+        transfer_ = Transfer::kLoaded;
+        resynchronising_ = false;
+        return;
+      }
+      break;
+    case Transfer::kLoaded:
+      // Every way into a loaded transfer lowered the strobe, so this is its rising edge.
+      if (port == controlPort_ && (value & kRegisterShape) == mode) {
+        control_ = static_cast<std::uint8_t>(value ^ kInvertedControlBits);
+        transfer_ = Transfer::kStrobed;
+        // Most bytes of a frame are picture columns where the positions point: stored here,
+        // with no call in the way. Anything else is latched in full.
+        if (transferIsData_ && !keepBytes_ && ColumnInPlace()) {
+          StoreColumn(dataRegister_);
+          return;
+        }
+        Latch(dataRegister_, transferIsData_);
+        return;
+      }
+      break;
+    case Transfer::kStrobed:
+      if (port == controlPort_ && (value & kRegisterShape) == (kWireStrobeLow | mode)) {
+        control_ = static_cast<std::uint8_t>(value ^ kInvertedControlBits);
+        transfer_ = Transfer::kIdle;
+        return;
+      }
+      break;
+    case Transfer::kLost:
+      break;
+  }
+  DecodeWrite(port, value);
+}
+
+void VirtualDisplay::DecodeWrite(std::int32_t port, std::uint16_t value) {
   const bool isData = port == basePort_;
-  const std::int64_t controlPort = std::int64_t{basePort_} + kControlOffset;
-  const bool isControl = port == controlPort;
+  const bool isControl = port == controlPort_;
   if (!isData && !isControl) {
     Violation("write of " + Hex(value, 4) + " to port " + Port(port) +
               ", which is neither the data register " + Port(basePort_) +
-              " nor the control register " + Port(controlPort));
+              " nor the control register " + Port(controlPort_));
     return;
   }
   // A 16-bit write puts its high byte on the next port up (status or EPP address), which
@@ -220,7 +275,21 @@ void VirtualDisplay::Command(std::uint8_t value) {
   }
 }
 
+bool VirtualDisplay::ColumnInPlace() const {
+  return expect_ == Expect::kCommand && x_ >= 0 && x_ <= kLastX && y_ >= 0 && y_ <= kLastY;
+}
+
+void VirtualDisplay::StoreColumn(std::uint8_t value) {
+  pages_[static_cast<std::size_t>(y_)][static_cast<std::size_t>(x_)] = value;
+  pictureStale_ = true;
+  ++x_;
+}
+
 void VirtualDisplay::Data(std::uint8_t value) {
+  if (ColumnInPlace()) {
+    StoreColumn(value);
+    return;
+  }
   if (expect_ == Expect::kAreaFill) {
     expect_ = Expect::kCommand;
     return;
@@ -238,14 +307,22 @@ void VirtualDisplay::Data(std::uint8_t value) {
     Violation("data byte " + Hex(value, 2) + " while X is " + std::to_string(x_) + ", past 127");
     return;
   }
-  if (y_ > kLastY) {
-    Violation("data byte " + Hex(value, 2) + " while Y is " + std::to_string(y_) + ", past 7");
-    return;
+  Violation("data byte " + Hex(value, 2) + " while Y is " + std::to_string(y_) + ", past 7");
+}
+
+const PixelBuffer& VirtualDisplay::Picture() const {
+  if (pictureStale_) {
+    // Row by row, so each row's 128 dots come from one page in one sweep.
+    for (int row = 0; row < PixelBuffer::kHeight; ++row) {
+      const auto& page = pages_[static_cast<std::size_t>(row / kRowsPerPage)];
+      const int bit = row % kRowsPerPage;
+      for (int x = 0; x < PixelBuffer::kWidth; ++x) {
+        picture_.Set(x, row, ((page[static_cast<std::size_t>(x)] >> bit) & 1) != 0);
+      }
+    }
+    pictureStale_ = false;
   }
-  for (int bit = 0; bit < kRowsPerPage; ++bit) {
-    picture_.Set(x_, y_ * kRowsPerPage + bit, ((value >> bit) & 1) != 0);
-  }
-  ++x_;
+  return picture_;
 }
 
 void VirtualDisplay::Violation(std::string text) {

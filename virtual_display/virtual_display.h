@@ -2,6 +2,7 @@
 // the wire as the module does and keeps what the module would show.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ class VirtualDisplay : public PortIO {
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
 
   // The module's dots, 1 = lit, as the module holds them (whether or not it is switched on).
-  const PixelBuffer& Picture() const { return picture_; }
+  const PixelBuffer& Picture() const;
   // Switched on by the 0x84 that ends the initialisation, off by 0x20 followed by 0x00.
   bool On() const { return on_; }
   // Brightness level 0..15 (15 brightest), from the last brightness command.
@@ -49,15 +50,28 @@ class VirtualDisplay : public PortIO {
   // What the module takes the next latched byte as.
   enum class Expect { kCommand, kXPosition, kYPosition, kAreaIndex, kAreaFill, kSwitchOffEnd };
 
+  // Any write the link's own four-write transfer does not explain, decoded in full.
+  void DecodeWrite(std::int32_t port, std::uint16_t value);
   void WriteDataRegister(std::uint8_t value);
   void WriteControlRegister(std::uint8_t wire);
   void Latch(std::uint8_t value, bool isData);
+  // A data byte now would be a picture column: no command argument is due and both write
+  // positions are on the module.
+  bool ColumnInPlace() const;
+  // Bit b of `value` is row 8 * Y + b of column X; X moves on to the next column.
+  void StoreColumn(std::uint8_t value);
   void Command(std::uint8_t value);
   void Data(std::uint8_t value);
   void Violation(std::string text);
 
   std::int32_t basePort_;
-  PixelBuffer picture_;
+  std::int64_t controlPort_;
+  // The module's memory as the wire fills it: a byte per column of each 8-row page, bit b for
+  // row 8 * page + b. A frame stores 1024 of them; the picture is laid out from them only when
+  // someone looks.
+  std::array<std::array<std::uint8_t, PixelBuffer::kWidth>, PixelBuffer::kHeight / 8> pages_{};
+  mutable PixelBuffer picture_;
+  mutable bool pictureStale_ = false;
   bool on_ = false;
   int brightness_ = 15;
   int x_ = -1;
