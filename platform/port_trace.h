@@ -16,6 +16,7 @@ class PortTrace : public PortIO {
   // Creates the file (emptying an existing one); raises a Failure naming the file and the
   // reason when it cannot be created.
   PortTrace(PortIO& wrapped, const std::string& path);
+  // Writes what is still buffered, without a word if that fails: Close() is the checked end.
   ~PortTrace() override;
   PortTrace(const PortTrace&) = delete;
   PortTrace& operator=(const PortTrace&) = delete;
@@ -25,17 +26,28 @@ class PortTrace : public PortIO {
   // the write has been passed on) and the trace stops; the writes themselves go on.
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
 
-  // Lines are buffered; this pushes them to the file. Destruction does it too.
+  // Lines are buffered; this pushes them to the file, raising a failure as a write does.
   void Flush();
+  // The end of the trace: pushes the rest and closes the file, raising a failure if either
+  // failed (once: a trace that stopped earlier raises nothing more). Later writes are only
+  // passed on.
+  void Close();
 
+  // The file could not be written at some point: the trace is not whole.
+  bool Failed() const { return failed_; }
   const std::string& Path() const { return path_; }
 
  private:
+  // Writes the buffer out, carrying on after a signal interrupts a slow file (a pipe); the
+  // error number of a failed write, or 0.
+  int WritePending();
   [[noreturn]] void RaiseWriteFailure(int error);
 
   PortIO& wrapped_;
   std::string path_;
   std::FILE* file_ = nullptr;
+  std::string pending_;
+  bool failed_ = false;
 };
 
 }  // namespace lumeroth

@@ -34,17 +34,21 @@ void ConsoleLoop::RunUntil(const std::function<bool()>& done,
       }
     }
     auto now = Clock::now();
-    if (now >= nextTick_) {
+    // However far behind the ticks are (a refresh shorter than a tick takes), the signals,
+    // keys and terminal events are looked at between two ticks, so the program can always
+    // be closed: an overdue tick waits for one poll that does not sleep.
+    if (now >= nextTick_ && lookedSinceTick_) {
       // The next deadline in the future on the same grid: late ticks are not made up.
       const auto late = (now - nextTick_) / interval_;
       nextTick_ += interval_ * (late + 1);
       ++ticksRun_;
+      lookedSinceTick_ = false;
       // A tick that opens a box runs a nested loop in which the timer goes on; whether a
       // tick may start then is the main window's decision, not the loop's.
       if (onTick_) onTick_();
       continue;
     }
-    auto deadline = nextTick_;
+    auto deadline = nextTick_;  // in the past when a tick is overdue: the poll does not sleep
     if (redrawDue_ && redraw_) {
       const auto allowed = lastRedraw_ + redrawSpacing_;
       if (now >= allowed) {
@@ -74,6 +78,7 @@ void ConsoleLoop::Wait(Clock::time_point deadline) {
                          static_cast<long>((wait - seconds) / std::chrono::nanoseconds(1))};
   const int ready = ppoll(fds, count, &timeout, nullptr);
   ++wakeups_;
+  lookedSinceTick_ = true;
   if (ready <= 0) return;  // the deadline, or a signal (EINTR): the loop looks again
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;

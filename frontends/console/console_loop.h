@@ -96,6 +96,7 @@ class ConsoleLoop {
   std::deque<int> fed_;
   bool ended_ = false;
   bool stopped_ = false;
+  bool lookedSinceTick_ = true;  // the descriptors were polled since the last tick began
   int stopFd_ = -1;
   std::function<void()> onTick_;
   std::chrono::milliseconds interval_{1000};

@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
     if (!frontEnd.app.main.Destroyed()) frontEnd.app.main.Unload();
     frontEnd.terminal.reset();
     session.Say(std::string("stopped: ") + error.what());
+    session.Finish();
     return kExitFailure;
   }
+  session.Finish();
   return session.ExitStatus();
 }

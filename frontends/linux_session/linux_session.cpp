@@ -76,7 +76,14 @@ bool LinuxSession::AfterTick() {
   // A refused start writes nothing at all, even while its notice waits for OK.
   if (alreadyRunning_) return false;
   ++ticks_;
-  if (trace_) trace_->Flush();
+  if (trace_) {
+    // A trace the file no longer takes says so once and stops; the monitor goes on.
+    try {
+      trace_->Flush();
+    } catch (const Failure& failure) {
+      Say(std::to_string(failure.Number()) + " - " + failure.Description());
+    }
+  }
   if (!hardware_) {
     if (!options_.pbm.empty()) {
       WritePicture(options_.pbm, ToPbm(virtualDisplay_.Picture()), pbmFailed_);
@@ -96,9 +103,19 @@ bool LinuxSession::AfterTick() {
   return options_.ticks > 0 && ticks_ >= options_.ticks;
 }
 
+void LinuxSession::Finish() {
+  if (!trace_) return;
+  try {
+    trace_->Close();
+  } catch (const Failure& failure) {
+    Say(std::to_string(failure.Number()) + " - " + failure.Description());
+  }
+}
+
 int LinuxSession::ExitStatus() const {
   if (alreadyRunning_) return kExitAlreadyRunning;
-  return outputFailed_ ? kExitFailure : kExitOk;
+  const bool traceFailed = trace_ && trace_->Failed();
+  return outputFailed_ || traceFailed ? kExitFailure : kExitOk;
 }
 
 void LinuxSession::Say(std::string_view text) const {

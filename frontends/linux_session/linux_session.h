@@ -83,6 +83,10 @@ class LinuxSession {
   int SignalFd() const { return signals_.Fd(); }
   int SignalReceived() const { return signals_.Received(); }
 
+  // Once the main window is closed: the trace's end written and the file closed, a failure
+  // said on standard error (and counted in the exit status).
+  void Finish();
+
   // What main returns once the main window is closed: kExitAlreadyRunning for a refused
   // start, kExitFailure when an output failed, else kExitOk.
   int ExitStatus() const;

@@ -27,11 +27,13 @@ constexpr char kProgram[] = "lumeroth";
 // Qt ends the process with exit() when the X connection breaks (the X server or the session
 // was killed); this is how the module still gets switched off then.
 qt::QtFrontEnd* running = nullptr;
+linux_session::LinuxSession* runningSession = nullptr;
 void SwitchOffOnExit() {
   if (running == nullptr) return;
   running->Abandoned();
   // The trace's last lines (the switch-off) reach its file even if something after this
   // handler ends the process without the usual flush.
+  if (runningSession != nullptr) runningSession->Finish();
   std::fflush(nullptr);
 }
 constexpr char kMouse[] =
@@ -111,8 +113,11 @@ int main(int argc, char** argv) {
     frontEnd.Stop();
   });
   running = &frontEnd;
+  runningSession = &session;
   std::atexit(SwitchOffOnExit);
   frontEnd.Run();
   running = nullptr;
+  runningSession = nullptr;
+  session.Finish();
   return session.ExitStatus();
 }

@@ -101,5 +101,23 @@ TEST(PortTrace, AFullDiskIsReportedOnceAndTheWritesGoOn) {
   EXPECT_EQ(port.writes.size(), 2u);
 }
 
+TEST(PortTrace, CloseReportsWhatTheFileDidNotTake) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  fake::RecordingPort port;
+  PortTrace trace(port, "/dev/full");
+  trace.DlPortWritePortUshort(0x378, 1);  // buffered: the file has not seen it yet
+  EXPECT_FALSE(trace.Failed());
+  try {
+    trace.Close();
+    ADD_FAILURE() << "the lost end of the trace went unnoticed";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.Number(), ENOSPC);
+  }
+  EXPECT_TRUE(trace.Failed());
+  trace.Close();  // said once
+  trace.DlPortWritePortUshort(0x378, 2);
+  EXPECT_EQ(port.writes.size(), 2u);
+}
+
 }  // namespace
 }  // namespace lumeroth

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "monitor/system_info.h"
 #include "tests/support/fake_clock.h"
@@ -219,6 +222,27 @@ TEST(ConsoleLoop, WakesOnlyForTicksOnAGridThatDoesNotDrift) {
   for (std::size_t i = 0; i < at.size(); ++i) {
     EXPECT_GE(at[i], std::chrono::milliseconds(3) * static_cast<int>(i + 1)) << i;
   }
+}
+
+TEST(ConsoleLoop, TicksSlowerThanTheirPeriodStillLetTheStopThrough) {
+  // Each tick takes three periods; a stop asked for during the first one must end the loop
+  // before a second tick starts.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ConsoleLoop loop(fds[0]);
+  loop.RestartTimer(std::chrono::milliseconds(1));
+  int ticks = 0;
+  loop.SetTick([&] {
+    if (++ticks == 1) {
+      ASSERT_EQ(write(fds[1], "x", 1), 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  });
+  loop.RunUntil([&] { return ticks == 50; }, [](int) {});
+  EXPECT_TRUE(loop.Stopped());
+  EXPECT_EQ(ticks, 1);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # signals, a suspended job, odd font files and a full disk.
 #   terminal_test.sh PROGRAM SCENARIO
 # SCENARIO: keys (80x24, F-keys and Alt in the refresh box, Ctrl-S, Ctrl-Z/fg, hang-up),
-# term, closed, png, second, font.
+# term, closed, png, second, font, slow (ticks slower than the refresh, closed five ways).
 set -euo pipefail
 program=$(readlink -f "$1")
 scenario=$2
@@ -11,7 +11,9 @@ scenario=$2
 work=$(mktemp -d)
 socket="lumeroth-test-$$-$scenario"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+leftovers=()  # processes a failed scenario must not leave running
 cleanup() {
+  for pid in "${leftovers[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   tmux_ kill-server 2>/dev/null || true
   rm -rf "$work"
 }
@@ -169,6 +171,57 @@ case "$scenario" in
       set -e
       [ "$status" -eq 0 ] || fail "$kind font: exit status $status"
       grep -qF "not a regular file" "$work/err" || fail "$kind font: $(cat "$work/err")"
+    done
+    ;;
+
+  slow)
+    # Ticks slower than the refresh: the trace goes to a pipe read at about 3 MB/s, so a
+    # frame's 60 KB of trace holds each tick some 20 ms, and the refresh is set to 1 ms. The
+    # program must still close at once, however it is asked to.
+    fifo="$work/wire.fifo"
+    mkfifo "$fifo"
+    for closer in ${CLOSERS:-q ctrl-c term hup closed}; do
+      rm -f "$trace"
+      python3 -c '
+import sys, time
+with open(sys.argv[1], "rb") as pipe, open(sys.argv[2], "wb") as out:
+    while chunk := pipe.read1(65536):
+        out.write(chunk)
+        time.sleep(0.02)
+' "$fifo" "$trace" &
+      reader=$!
+      leftovers+=("$reader")
+      prefix=""
+      [ $closer = closed ] && prefix="trap '' HUP; "
+      start_in_pane "${prefix}exec $bin --port virtual --png $work/slow.png --trace $fifo 2>$work/err"
+      pid=$(tmux_ display-message -p -t t '#{pane_pid}')
+      leftovers+=("$pid")
+      # Preferences, refresh box, 1, OK.
+      tmux_ send-keys -t t m
+      wait_for "screen_has 'Turn Display Off'" 5 || fail "$closer: no menu"
+      tmux_ send-keys -t t Enter
+      wait_for "screen_has '< Apply >'" 5 || fail "$closer: no Preferences"
+      tmux_ send-keys -t t Tab Tab Tab Tab
+      wait_for "screen_has '[1000_]'" 5 || fail "$closer: the refresh box has no focus"
+      tmux_ send-keys -t t BSpace BSpace BSpace BSpace 1
+      wait_for "screen_has '[1_]'" 5 || fail "$closer: the refresh box did not take 1"
+      tmux_ send-keys -t t Tab Tab Tab
+      wait_for "screen_has ' > < OK >'" 5 || fail "$closer: OK has no focus"
+      # From here a program that starves its loop draws nothing more.
+      tmux_ send-keys -t t Enter
+      sleep 1
+      case $closer in
+        q) tmux_ send-keys -t t q ;;
+        ctrl-c) tmux_ send-keys -t t C-c ;;
+        term) kill -TERM "$pid" ;;
+        hup) kill -HUP "$pid" ;;
+        closed) tmux_ kill-session -t t ;;
+      esac
+      wait_for "! kill -0 $pid 2>/dev/null" 10 ||
+        fail "$closer did not end the program at a 1 ms refresh"
+      wait "$reader"
+      ends_switched_off "$trace" || fail "$closer: the trace has no switch-off at its end: $(tail -n 3 "$trace"; cat $work/err)"
+      tmux_ kill-server 2>/dev/null || true
     done
     ;;
 
