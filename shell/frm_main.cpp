@@ -146,6 +146,7 @@ void frmMain::mnuPreferences_Click() {
 }
 
 void frmMain::mnuStartStop_Click() {
+  UserChoseDisplay();
   RunHandler(platform_.boxes, [&] {
     // Decided by the display's state now, not by the caption the menu showed.
     if (parts_.vfd.bDisplayOn) {
@@ -157,6 +158,7 @@ void frmMain::mnuStartStop_Click() {
 }
 
 void frmMain::mnuReload_Click() {
+  UserChoseDisplay();
   RunHandler(platform_.boxes, [&] {
     parts_.vfd.TurnDisplayOff();
     SwitchDisplayOn();
@@ -169,6 +171,32 @@ void frmMain::mnuAbout_Click() {
 
 void frmMain::mnuExit_Click() {
   Unload();
+}
+
+void frmMain::UserChoseDisplay() {
+  // A choice made while the machine is on its way to sleep (or not yet back) is what the
+  // resume brings back: the display as the user has just left it.
+  if (asleep_) onBeforeSleep_ = false;
+}
+
+void frmMain::BeforeSleep() {
+  if (destroyed_ || asleep_) return;
+  asleep_ = true;
+  onBeforeSleep_ = parts_.vfd.bDisplayOn;
+  RunHandler(platform_.boxes, [&] { parts_.vfd.TurnDisplayOff(); });
+}
+
+void frmMain::AfterResume() {
+  if (destroyed_ || !asleep_) return;
+  asleep_ = false;
+  if (resumeHook_) RunHandler(platform_.boxes, [&] { resumeHook_(); });
+  // Switched on during the sleep, or on before it: either way the module has lost what it
+  // was told, so it gets the whole sequence again.
+  if (!onBeforeSleep_ && !parts_.vfd.bDisplayOn) return;
+  RunHandler(platform_.boxes, [&] {
+    parts_.vfd.TurnDisplayOff();
+    SwitchDisplayOn();
+  });
 }
 
 void frmMain::Unload() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "app_support/forms.h"
 #include "shell/start_values.h"
@@ -75,6 +76,19 @@ class frmMain : public Form {
   void mnuAbout_Click();
   void mnuExit_Click();
 
+  // The machine is about to sleep: a module powered from the PC loses its state, and a lit
+  // one would stay lit over a suspended machine, so it is switched off now (the last thing on
+  // the wire before the sleep). A second call before the resume does nothing.
+  void BeforeSleep();
+  // The machine has woken: the resume hook runs, then the display is initialised again as
+  // Reinitialize would, unless it was off by the user's choice. Only the first call after
+  // BeforeSleep() acts, so a resume reported twice initialises once.
+  void AfterResume();
+  // Runs first on every resume, before the display is initialised again: where a front end
+  // finds its port again. A failure in it is reported and the resume goes on.
+  void SetResumeHook(std::function<void()> hook) { resumeHook_ = std::move(hook); }
+  bool Asleep() const { return asleep_; }
+
   // Closing the window, however it comes about, runs the shutdown sequence once.
   void Unload() override;
 
@@ -87,6 +101,7 @@ class frmMain : public Form {
   void Form_Unload();
   void MenuCommand(std::int32_t id);
   void SwitchDisplayOn();
+  void UserChoseDisplay();
 
   Parts parts_;
   Platform platform_;
@@ -95,6 +110,9 @@ class frmMain : public Form {
   bool destroyed_ = false;
   bool tickReportOpen_ = false;
   std::int32_t portAddress_ = kParallelPortAddress;
+  bool asleep_ = false;
+  bool onBeforeSleep_ = false;  // the display's state to bring back on resume
+  std::function<void()> resumeHook_;
 };
 
 }  // namespace lumeroth
