@@ -64,11 +64,11 @@ void ConsoleLoop::RunUntil(const std::function<bool()>& done,
 }
 
 void ConsoleLoop::Wait(Clock::time_point deadline) {
-  pollfd fds[3];
+  pollfd fds[4];
   nfds_t count = 0;
   const int inputFd = Interactive() ? source_->InputFd() : -1;
   const int eventFd = source_ != nullptr ? source_->EventFd() : -1;
-  for (const int fd : {stopFd_, inputFd, eventFd}) {
+  for (const int fd : {stopFd_, inputFd, eventFd, watchFd_}) {
     if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
   }
   // To the nanosecond (poll's milliseconds would overshoot a 1 ms period into the next one).
@@ -86,6 +86,9 @@ void ConsoleLoop::Wait(Clock::time_point deadline) {
       stopped_ = true;
     } else if (fds[i].fd == eventFd) {
       source_->HandleEvents();
+      RequestRedraw();
+    } else if (fds[i].fd == watchFd_) {
+      if (!onWatchReady_()) watchFd_ = -1;
       RequestRedraw();
     } else if (fds[i].fd == inputFd) {
       bool ended = false;

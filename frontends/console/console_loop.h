@@ -59,6 +59,13 @@ class ConsoleLoop {
   // The terminal went away (end of input, hang-up): the program closes.
   bool TerminalGone() const { return ended_; }
 
+  // One more descriptor to wait on (the machine's sleep announcements): `onReady` runs when it
+  // is readable, and returns false to stop watching it. -1: none.
+  void Watch(int fd, std::function<bool()> onReady) {
+    watchFd_ = fd;
+    onWatchReady_ = std::move(onReady);
+  }
+
   // Keys to dispatch before anything typed, as if typed (scripted runs, tests).
   void Feed(int code) { fed_.push_back(code); }
 
@@ -98,6 +105,8 @@ class ConsoleLoop {
   bool stopped_ = false;
   bool lookedSinceTick_ = true;  // the descriptors were polled since the last tick began
   int stopFd_ = -1;
+  int watchFd_ = -1;
+  std::function<bool()> onWatchReady_;
   std::function<void()> onTick_;
   std::chrono::milliseconds interval_{1000};
   Clock::time_point nextTick_ = Clock::now() + interval_;

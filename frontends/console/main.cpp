@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   frontEnd.AfterTick([&] {
     if (session.AfterTick()) frontEnd.app.main.mnuExit_Click();
   });
+  frontEnd.loop.Watch(session.SleepFd(), [&] { return session.HandleSleep(frontEnd.app.main); });
   try {
     frontEnd.Run();
   } catch (const std::exception& error) {

@@ -62,7 +62,34 @@ LinuxSession::Start LinuxSession::Begin() {
     }
     port_.Trace(trace_.get());
   }
+  sleep_ = std::make_unique<linux_platform::SleepWatch>(
+      "Lumeroth", "Switches the display module off before the machine sleeps");
+  SaySleepProblem();
   return Start::kRun;
+}
+
+void LinuxSession::SaySleepProblem() {
+  if (sleepProblemSaid_ || sleep_->Problem().empty()) return;
+  sleepProblemSaid_ = true;
+  Say(sleep_->Problem());
+}
+
+bool LinuxSession::HandleSleep(frmMain& main) {
+  if (!sleep_) return false;
+  for (const linux_platform::SleepEvent event : sleep_->Take()) {
+    if (event == linux_platform::SleepEvent::kSleeping) {
+      main.BeforeSleep();
+      if (trace_) trace_->Flush();
+      sleep_->ReleaseLock();
+    } else {
+      // Held again before the next sleep can be announced.
+      sleep_->TakeLock();
+      main.AfterResume();
+      if (trace_) trace_->Flush();
+    }
+  }
+  SaySleepProblem();
+  return sleep_->Fd() >= 0;
 }
 
 void LinuxSession::WritePicture(const std::string& path, std::string_view bytes, bool& failed) {

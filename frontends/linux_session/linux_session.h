@@ -9,6 +9,7 @@
 //   switch (session.Begin()) { ... }             // before Form_Load
 //   loop: watch session.SignalFd(); on a tick, after frmMain's handler:
 //         if (session.AfterTick()) app.main.mnuExit_Click();
+//         watch session.SleepFd() too: when readable, session.HandleSleep(app.main)
 //   return session.ExitStatus();
 #pragma once
 
@@ -24,12 +25,17 @@
 #include "platform/linux/linux_port.h"
 #include "platform/linux/linux_shell_open.h"
 #include "platform/linux/proc_perf_data.h"
+#include "platform/linux/sleep_watch.h"
 #include "platform/linux/termination_signals.h"
 #include "platform/port_io.h"
 #include "platform/port_trace.h"
 #include "shell/command_line.h"
 #include "virtual_display/miswired_port.h"
 #include "virtual_display/virtual_display.h"
+
+namespace lumeroth {
+class frmMain;
+}
 
 namespace lumeroth::linux_session {
 
@@ -87,6 +93,14 @@ class LinuxSession {
   // said on standard error (and counted in the exit status).
   void Finish();
 
+  // Readable when logind announces that the machine sleeps or has woken; -1 without a system
+  // bus (or before Begin(), or for a refused start).
+  int SleepFd() const { return sleep_ ? sleep_->Fd() : -1; }
+  // The sleep descriptor is readable: before a sleep the module is switched off (and the trace
+  // pushed to its file) and only then the sleep let go on; after it the module is initialised
+  // again. False once the bus has gone: the loop stops watching.
+  bool HandleSleep(frmMain& main);
+
   // What main returns once the main window is closed: kExitAlreadyRunning for a refused
   // start, kExitFailure when an output failed, else kExitOk.
   int ExitStatus() const;
@@ -120,6 +134,7 @@ class LinuxSession {
     if (hardware_) return parallelPort_;
     return options_.miswire.empty() ? static_cast<PortIO&>(virtualDisplay_) : miswired_;
   }
+  void SaySleepProblem();
 
   std::string program_;
   RunOptions options_;
@@ -131,6 +146,8 @@ class LinuxSession {
   MiswiredPort miswired_;
   SessionPort port_;
   std::unique_ptr<PortTrace> trace_;
+  std::unique_ptr<linux_platform::SleepWatch> sleep_;
+  bool sleepProblemSaid_ = false;
   linux_platform::LinuxClock clock_;
   linux_platform::ProcPerfData perf_;
   linux_platform::LinuxInstanceCheck instance_;

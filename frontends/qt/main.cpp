@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app_support/icon_images.h"
@@ -112,6 +113,14 @@ int main(int argc, char** argv) {
     terminations.setEnabled(false);
     frontEnd.Stop();
   });
+  // The machine's sleep, when there is a system bus to announce it.
+  std::unique_ptr<QSocketNotifier> sleep;
+  if (session.SleepFd() >= 0) {
+    sleep = std::make_unique<QSocketNotifier>(session.SleepFd(), QSocketNotifier::Read);
+    QObject::connect(sleep.get(), &QSocketNotifier::activated, [&] {
+      if (!session.HandleSleep(frontEnd.app.main)) sleep->setEnabled(false);
+    });
+  }
   running = &frontEnd;
   runningSession = &session;
   std::atexit(SwitchOffOnExit);
