@@ -1,0 +1,105 @@
+// lumeroth-console as it runs for real (here without a terminal, as the service runs), against
+// a stand-in logind: what reaches the wire around a sleep, read from the program's own trace
+// through the virtual display.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "tests/platform/linux/standin_logind.h"
+#include "tests/shell/shell_rig.h"
+#include "virtual_display/virtual_display.h"
+
+namespace lumeroth::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::size_t kFrameBytes = 8 * 132;
+constexpr std::size_t kSwitchOnBytes = 53;  // the initialisation and the brightness
+
+// The trace file decoded as the module would take it.
+struct Wire {
+  explicit Wire(const std::filesystem::path& trace) {
+    std::ifstream in(trace);
+    std::string line;
+    while (std::getline(in, line)) {
+      unsigned port = 0, value = 0;
+      if (std::sscanf(line.c_str(), "0x%x 0x%x", &port, &value) != 2) break;  // a partial line
+      display.DlPortWritePortUshort(static_cast<std::int32_t>(port),
+                                    static_cast<std::uint16_t>(value));
+    }
+  }
+  std::vector<std::uint16_t> From(std::size_t start) const {
+    const auto& bytes = display.Bytes();
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(std::min(start, bytes.size())),
+            bytes.end()};
+  }
+  VirtualDisplay display;
+};
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(SleepAndResumeProgram, TheModuleGoesDarkBeforeTheSleepAndComesBackAfterIt) {
+  StandInLogind logind;
+  const auto trace = logind.Folder() / "wire.txt";
+  const auto output = logind.Folder() / "output.txt";
+  setenv("XDG_RUNTIME_DIR", logind.Folder().c_str(), 1);  // an instance lock of its own
+  pid_t program = Spawn({LUMEROTH_CONSOLE_PROGRAM, "--port", "virtual", "--trace", trace.string()},
+                        output.string());
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_GT(program, 0);
+  const std::vector<std::string> held{"sleep Lumeroth delay"};
+
+  // Running, holding its lock, one frame shown.
+  ASSERT_TRUE(WaitUntil([&] {
+    return logind.Locks() == held &&
+           Wire(trace).display.Bytes().size() >= kSwitchOnBytes + kFrameBytes;
+  })) << Contents(output);
+
+  logind.AnnounceSleep(true);
+  // The lock is let go only once the switch-off is on the wire.
+  ASSERT_TRUE(WaitUntil([&] { return logind.Locks().empty(); }));
+  const Wire asleep(trace);
+  const std::size_t sleptAt = asleep.display.Bytes().size();
+  EXPECT_FALSE(asleep.display.On());
+  EXPECT_THAT(asleep.From(sleptAt - 2), ElementsAre(Cmd(0x20), Cmd(0x00)));
+
+  // Two ticks' time: nothing more on the wire.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  EXPECT_EQ(Wire(trace).display.Bytes().size(), sleptAt);
+
+  logind.AnnounceSleep(false);
+  ASSERT_TRUE(WaitUntil([&] {
+    return logind.Locks() == held &&
+           Wire(trace).From(sleptAt).size() >= kSwitchOnBytes + kFrameBytes;
+  }));
+  const Wire awake(trace);
+  std::vector<std::uint16_t> sent = awake.From(sleptAt);
+  const std::vector<std::uint16_t> switchOn = SwitchOnBytes();
+  ASSERT_EQ(switchOn.size(), kSwitchOnBytes);
+  EXPECT_EQ(std::vector<std::uint16_t>(sent.begin(), sent.begin() + kSwitchOnBytes), switchOn);
+  EXPECT_THAT(
+      std::vector<std::uint16_t>(sent.begin() + kSwitchOnBytes, sent.begin() + kSwitchOnBytes + 4),
+      ElementsAre(Cmd(0x64), Cmd(0x00), Cmd(0x60), Cmd(0x00)))
+      << "then the frames";
+  EXPECT_TRUE(awake.display.On());
+  EXPECT_EQ(awake.display.Brightness(), 15);
+  EXPECT_THAT(awake.display.Violations(), IsEmpty());
+
+  kill(program, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(program, &status, 0), program);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const Wire ended(trace);
+  EXPECT_FALSE(ended.display.On());
+  EXPECT_EQ(Contents(output), "") << "nothing said";
+}
+
+}  // namespace
+}  // namespace lumeroth::test
