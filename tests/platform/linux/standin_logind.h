@@ -65,6 +65,8 @@ class StandInLogind {
       : folder_(std::filesystem::path(testing::TempDir()) /
                 ("lumeroth-logind-" + std::to_string(getpid()) + "-" + std::to_string(++count_))) {
     std::filesystem::create_directories(folder_);
+    // Good enough for a runtime directory too.
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
     const std::string socket = (folder_ / "bus").string();
     address_ = "unix:path=" + socket;
     daemon_ = Spawn({"dbus-daemon", "--session", "--nofork", "--address=" + address_});

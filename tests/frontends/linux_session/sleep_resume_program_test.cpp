@@ -1,11 +1,13 @@
-// lumeroth-console as it runs for real (here without a terminal, as the service runs), against
-// a stand-in logind: what reaches the wire around a sleep, read from the program's own trace
-// through the virtual display.
+// The Linux programs as they run for real, against a stand-in logind: lumeroth-console without
+// a terminal (as the service runs it) and the desktop program on Qt's offscreen platform. What
+// reaches the wire around a sleep is read from the program's own trace through the virtual
+// display.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "tests/platform/linux/standin_logind.h"
 #include "tests/shell/shell_rig.h"
@@ -45,14 +47,46 @@ std::string Contents(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(SleepAndResumeProgram, TheModuleGoesDarkBeforeTheSleepAndComesBackAfterIt) {
+// Sets a variable (or unsets it, for nullptr) for as long as it lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class SleepAndResumeProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SleepAndResumeProgram, TheModuleGoesDarkBeforeTheSleepAndComesBackAfterIt) {
   StandInLogind logind;
   const auto trace = logind.Folder() / "wire.txt";
   const auto output = logind.Folder() / "output.txt";
-  setenv("XDG_RUNTIME_DIR", logind.Folder().c_str(), 1);  // an instance lock of its own
-  pid_t program = Spawn({LUMEROTH_CONSOLE_PROGRAM, "--port", "virtual", "--trace", trace.string()},
-                        output.string());
-  unsetenv("XDG_RUNTIME_DIR");
+  pid_t program = -1;
+  {
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", logind.Folder().c_str());  // its own lock
+    const ScopedVariable platform("QT_QPA_PLATFORM", "offscreen");
+    const ScopedVariable display("DISPLAY", nullptr);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+    program = Spawn({GetParam(), "--port", "virtual", "--trace", trace.string()}, output.string());
+  }
   ASSERT_GT(program, 0);
   const std::vector<std::string> held{"sleep Lumeroth delay"};
 
@@ -98,8 +132,16 @@ TEST(SleepAndResumeProgram, TheModuleGoesDarkBeforeTheSleepAndComesBackAfterIt) 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const Wire ended(trace);
   EXPECT_FALSE(ended.display.On());
-  EXPECT_EQ(Contents(output), "") << "nothing said";
+  // Nothing said about the bus (the desktop program's Qt has its own chatter).
+  EXPECT_THAT(Contents(output), ::testing::Not(::testing::HasSubstr("logind")));
+  EXPECT_THAT(Contents(output), ::testing::Not(::testing::HasSubstr("system bus")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, SleepAndResumeProgram,
+                         ::testing::Values(LUMEROTH_CONSOLE_PROGRAM, LUMEROTH_DESKTOP_PROGRAM),
+                         [](const auto& param) {
+                           return std::string(param.index == 0 ? "Console" : "Desktop");
+                         });
 
 }  // namespace
 }  // namespace lumeroth::test
