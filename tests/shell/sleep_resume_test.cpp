@@ -16,7 +16,8 @@ const std::vector<std::uint16_t> kSwitchOff{Cmd(0x20), Cmd(0x00)};
 
 // A running monitor that has sent one frame, with the bytes and the log taken.
 struct RunningRig : ShellRig {
-  RunningRig() {
+  explicit RunningRig(std::int16_t brightness = kFullBrightness) {
+    app.main.start.brightness = brightness;
     app.main.SetResumeHook([this] { log.Add("resume hook"); });
     app.main.Form_Load();
     app.main.tmrOneSecond_Timer();
@@ -26,7 +27,7 @@ struct RunningRig : ShellRig {
 };
 
 TEST(SleepAndResume, SwitchesOffLastBeforeTheSleepAndComesBackAsReinitializeWould) {
-  RunningRig rig;
+  RunningRig rig(4);  // started with --brightness 4
 
   rig.app.main.BeforeSleep();
   EXPECT_EQ(rig.TakeBytes(), kSwitchOff);
@@ -41,9 +42,11 @@ TEST(SleepAndResume, SwitchesOffLastBeforeTheSleepAndComesBackAsReinitializeWoul
   rig.app.main.AfterResume();
   // The port is found again before anything is sent to it.
   EXPECT_THAT(rig.TakeLog(), ElementsAre("wire", "resume hook", "wire"));
-  EXPECT_EQ(rig.TakeBytes(), SwitchOnBytes());
+  std::vector<std::uint16_t> switchOn = SwitchOnBytes();
+  switchOn.back() = Cmd(0x40 + 15 - 4);  // the brightness it had
+  EXPECT_EQ(rig.TakeBytes(), switchOn);
   EXPECT_TRUE(rig.display.On());
-  EXPECT_EQ(rig.display.Brightness(), 15);
+  EXPECT_EQ(rig.display.Brightness(), 4);
 
   rig.app.main.tmrOneSecond_Timer();
   EXPECT_EQ(rig.TakeBytes().size(), kFrameBytes);
