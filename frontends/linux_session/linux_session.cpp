@@ -79,13 +79,13 @@ bool LinuxSession::HandleSleep(frmMain& main) {
   for (const linux_platform::SleepEvent event : sleep_->Take()) {
     if (event == linux_platform::SleepEvent::kSleeping) {
       main.BeforeSleep();
-      if (trace_) trace_->Flush();
+      FlushTrace();
       sleep_->ReleaseLock();
     } else {
       // Held again before the next sleep can be announced.
       sleep_->TakeLock();
       main.AfterResume();
-      if (trace_) trace_->Flush();
+      FlushTrace();
     }
   }
   SaySleepProblem();
@@ -99,18 +99,21 @@ void LinuxSession::WritePicture(const std::string& path, std::string_view bytes,
   outputFailed_ = outputFailed_ || failed;
 }
 
+void LinuxSession::FlushTrace() {
+  if (!trace_) return;
+  // A trace the file no longer takes says so once and stops; the monitor goes on.
+  try {
+    trace_->Flush();
+  } catch (const Failure& failure) {
+    Say(std::to_string(failure.Number()) + " - " + failure.Description());
+  }
+}
+
 bool LinuxSession::AfterTick() {
   // A refused start writes nothing at all, even while its notice waits for OK.
   if (alreadyRunning_) return false;
   ++ticks_;
-  if (trace_) {
-    // A trace the file no longer takes says so once and stops; the monitor goes on.
-    try {
-      trace_->Flush();
-    } catch (const Failure& failure) {
-      Say(std::to_string(failure.Number()) + " - " + failure.Description());
-    }
-  }
+  FlushTrace();
   if (!hardware_) {
     if (!options_.pbm.empty()) {
       WritePicture(options_.pbm, ToPbm(virtualDisplay_.Picture()), pbmFailed_);

@@ -135,6 +135,7 @@ class LinuxSession {
     return options_.miswire.empty() ? static_cast<PortIO&>(virtualDisplay_) : miswired_;
   }
   void SaySleepProblem();
+  void FlushTrace();
 
   std::string program_;
   RunOptions options_;
