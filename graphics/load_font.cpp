@@ -9,6 +9,7 @@
 
 #include "graphics/vfd_text.h"
 #include "platform/failure.h"
+#include "platform/utf8_path.h"
 
 namespace lumeroth {
 namespace {
@@ -250,8 +251,9 @@ void LoadFont(const std::string& sPath, FontTable& table, std::int16_t iColumns,
 
   // Only a regular file is read: opening a named pipe would wait for a writer, and a device
   // such as /dev/zero never ends. Asking first blocks on neither.
+  const std::filesystem::path path = PathFromUtf8(sPath);
   std::error_code statusError;
-  const auto type = std::filesystem::status(sPath, statusError).type();
+  const auto type = std::filesystem::status(path, statusError).type();
   if (!statusError) {
     if (type == std::filesystem::file_type::directory) {
       RaiseOpenFailure(sPath, std::make_error_code(std::errc::is_a_directory));
@@ -267,7 +269,7 @@ void LoadFont(const std::string& sPath, FontTable& table, std::int16_t iColumns,
   }
 
   errno = 0;
-  std::ifstream in(sPath, std::ios::binary);
+  std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) {
     RaiseOpenFailure(sPath, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
   }

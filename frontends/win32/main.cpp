@@ -4,17 +4,22 @@
 // started from, or into a message box when there is none.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app_support/failure_report.h"
 #include "frontends/win32/win32_front_end.h"
 #include "platform/port_trace.h"
 #include "platform/windows/dlportio.h"
 #include "platform/windows/pdh_perf_data.h"
+#include "platform/windows/system_library.h"
+#include "platform/windows/utf16.h"
 #include "platform/windows/windows_clock.h"
 #include "platform/windows/windows_environment.h"
 #include "platform/windows/windows_instance.h"
@@ -64,14 +69,34 @@ void Say(const std::string& text, bool error) {
                  : INVALID_HANDLE_VALUE;
   }
   if (handle != INVALID_HANDLE_VALUE && handle != nullptr) {
+    // A console shows UTF-16 whatever its code page; a file or a pipe takes our UTF-8.
+    const std::wstring wide = windows_platform::Utf16(text);
+    DWORD mode = 0;
     DWORD written = 0;
-    if (WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-        written == text.size()) {
+    if (GetConsoleMode(handle, &mode)
+            ? WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                            nullptr) &&
+                  written == wide.size()
+            : WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                  written == text.size()) {
       return;
     }
   }
-  MessageBoxA(nullptr, text.c_str(), "Lumeroth",
-              static_cast<UINT>(MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION)));
+  MessageBoxW(
+      nullptr, windows_platform::Utf16(text).c_str(), L"Lumeroth",
+      static_cast<UINT>(MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONINFORMATION)));
+}
+
+// The arguments after the program's name as they were typed, in UTF-8: the C runtime's narrow
+// argv holds the ANSI code page's approximation of any other character ("Lukasz ??").
+std::vector<std::string> WideArguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) arguments.push_back(windows_platform::Utf8(wide[i]));
+    LocalFree(wide);
+  }
+  return arguments;
 }
 
 std::string FailureText(const Failure& failure) {
@@ -83,7 +108,9 @@ std::string FailureText(const Failure& failure) {
 // failed write leaves the previous one. Returns what failed, or nothing.
 std::string WriteWhole(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".part";
-  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const std::wstring widePath = windows_platform::Utf16(path);
+  const std::wstring wideTemporary = windows_platform::Utf16(temporary);
+  HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD error = ERROR_SUCCESS;
   if (file == INVALID_HANDLE_VALUE) {
@@ -96,13 +123,13 @@ std::string WriteWhole(const std::string& path, std::string_view bytes) {
     }
     if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
     if (error == ERROR_SUCCESS &&
-        !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        !MoveFileExW(wideTemporary.c_str(), widePath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       error = GetLastError();
     }
-    if (error != ERROR_SUCCESS) DeleteFileA(temporary.c_str());
+    if (error != ERROR_SUCCESS) DeleteFileW(wideTemporary.c_str());
   }
   if (error == ERROR_SUCCESS) return {};
-  return "cannot write " + path + ": " + windows_platform::SystemErrorText(error);
+  return "cannot write " + path + ": " + windows_platform::SystemErrorText(error, path);
 }
 
 // One picture option: written after every tick, its failure said once.
@@ -120,9 +147,14 @@ struct PictureOutput {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  // Before any library is loaded by name: none is taken from the folder the program was
+  // started in or from beside it, but the port-I/O driver, which names its folders itself.
+  windows_platform::SearchSystemFolderOnly();
+  const std::vector<std::string> typed = WideArguments();
   const CommandLine line =
-      ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kNotes, Arguments(argc, argv));
+      ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kNotes,
+                       std::vector<std::string_view>(typed.begin(), typed.end()));
   if (line.action == CommandLine::Action::kListPorts) {
     Say("Windows keeps no list of parallel ports for programs to read: the port's address is\n"
         "in the Device Manager (the port's Resources tab, its first I/O range), and --address\n"
@@ -137,13 +169,18 @@ int main(int argc, char** argv) {
   }
   const RunOptions& options = line.options;
 
-  windows_platform::WindowsInstanceCheck instanceCheck;
-  const bool previous = instanceCheck.PrevInstance();
-  AnsweredInstanceCheck answered(previous);
-
   // Windows has no list of parallel ports to look in: the driver is the module's way in
   // unless the virtual display is asked for.
   const bool virtualPort = options.port == PortChoice::kVirtual;
+
+  // Nor has it a lock on a port: a mutex per address keeps a second driver of the same port
+  // out, whichever session or program it comes from, as the instance mutex does our copies.
+  windows_platform::WindowsInstanceCheck instanceCheck;
+  windows_platform::WindowsInstanceCheck portLock(
+      windows_platform::PortLockName(options.address));
+  const bool previous = instanceCheck.PrevInstance() || (!virtualPort && portLock.PrevInstance());
+  AnsweredInstanceCheck answered(previous);
+
   windows_platform::DlPortIO driver;
   VirtualDisplay virtualDisplay(options.address);
   virtualDisplay.KeepBytes(false);

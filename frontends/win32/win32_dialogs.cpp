@@ -318,9 +318,14 @@ ControlClass ClassOf(const ControlSpec& control) {
 
 }  // namespace
 
-Win32DialogToolkit::Win32DialogToolkit(HINSTANCE instance) : instance_(instance) {
+Win32DialogToolkit::Win32DialogToolkit(HINSTANCE instance)
+    : instance_(instance), commonControls_(L"comctl32.dll") {
+  // The tab control's class comes from the common controls, loaded from the system folder
+  // (the manifest's version 6 where the system has it).
+  const auto initialise =
+      commonControls_.Entry<decltype(&::InitCommonControlsEx)>("InitCommonControlsEx");
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
-  InitCommonControlsEx(&controls);
+  if (initialise != nullptr) initialise(&controls);
   RegisterWindowClass(instance, kClassName, DialogProc, nullptr, nullptr,
                       GetSysColorBrush(COLOR_BTNFACE));
   hand_ = MakeHandCursor();

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/dialog_toolkit.h"
+#include "platform/windows/system_library.h"
 
 namespace lumeroth::win32 {
 
@@ -42,6 +43,7 @@ class Win32DialogToolkit : public DialogToolkit {
 
  private:
   HINSTANCE instance_;
+  windows_platform::SystemLibrary commonControls_;
   HCURSOR hand_ = nullptr;
   std::set<HWND> open_;
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/windows/utf16.h"
 #include "platform/windows/windows_environment.h"
 
 namespace lumeroth::windows_platform {
@@ -13,7 +14,7 @@ namespace {
 constexpr bool kSixtyFourBit = sizeof(void*) == 8;
 
 [[noreturn]] void RaiseSystemError(std::uint32_t error, const std::string& what) {
-  std::string description = SystemErrorText(error);
+  std::string description = SystemErrorText(error, what);
   if (error == ERROR_BAD_EXE_FORMAT) {
     // The commonest cause by far: the 32-bit driver copied beside the 64-bit program.
     description += kSixtyFourBit ? " (" + what +
@@ -25,9 +26,9 @@ constexpr bool kSixtyFourBit = sizeof(void*) == 8;
 }
 
 std::string SystemFolder() {
-  char folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? Utf8(std::wstring_view(folder, length)) : std::string();
 }
 
 }  // namespace
@@ -35,8 +36,9 @@ std::string SystemFolder() {
 void* LoadFromProgramOrSystemFolder(const std::string& name, bool searchFlags,
                                     std::uint32_t& error) {
   if (searchFlags) {
-    HMODULE library = LoadLibraryExA(
-        name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE library =
+        LoadLibraryExW(Utf16(name).c_str(), nullptr,
+                       LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     error = library == nullptr ? GetLastError() : ERROR_SUCCESS;
     if (library != nullptr || error != ERROR_INVALID_PARAMETER) return library;
   }
@@ -46,7 +48,7 @@ void* LoadFromProgramOrSystemFolder(const std::string& name, bool searchFlags,
   for (const std::string& folder : {FolderOf(ExecutablePath()), SystemFolder()}) {
     if (folder.empty()) continue;
     const std::string path = folder + "\\" + name;
-    HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library = LoadLibraryExW(Utf16(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (library != nullptr) {
       error = ERROR_SUCCESS;
       return library;
@@ -58,18 +60,57 @@ void* LoadFromProgramOrSystemFolder(const std::string& name, bool searchFlags,
   return nullptr;
 }
 
-std::string SystemErrorText(std::uint32_t error) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+std::string SystemErrorText(std::uint32_t error, std::string_view subject) {
+  // Taken with its inserts as they stand and filled here: the system would read arguments
+  // we never passed.
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string result = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const std::string message =
+      length > 0 && text != nullptr ? Utf8(std::wstring_view(text, length)) : std::string();
   if (text != nullptr) LocalFree(text);
+  std::string result = FillInserts(message, subject);
   while (!result.empty() &&
          (result.back() == '\n' || result.back() == '\r' || result.back() == ' ')) {
     result.pop_back();
   }
   return result.empty() ? "Error " + std::to_string(error) : result;
+}
+
+std::string FillInserts(std::string_view message, std::string_view subject) {
+  std::string result;
+  for (std::size_t at = 0; at < message.size(); ++at) {
+    const char c = message[at];
+    if (c != '%' || at + 1 == message.size()) {
+      result += c;
+      continue;
+    }
+    const char next = message[++at];
+    if (next >= '1' && next <= '9') {
+      std::size_t end = at;
+      while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+      const bool first = end == at + 1 && next == '1';
+      result += first && !subject.empty() ? std::string(subject) : std::string("(unnamed)");
+      // A printf format after the number ("%1!s!") goes with the insert.
+      if (end < message.size() && message[end] == '!') {
+        const std::size_t close = message.find('!', end + 1);
+        if (close != std::string_view::npos) end = close + 1;
+      }
+      at = end - 1;
+    } else if (next == '0') {
+      break;  // the end of the message, without its line break
+    } else if (next == 'n') {
+      result += "\r\n";
+    } else if (next == 'r') {
+      result += '\r';
+    } else if (next == 't') {
+      result += '\t';
+    } else {
+      result += next;  // %%, %., %! and %space stand for the character itself
+    }
+  }
+  return result;
 }
 
 DlPortIO::DlPortIO(std::string libraryName) : libraryName_(std::move(libraryName)) {}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/port_io.h"
 
@@ -40,7 +41,7 @@ class DlPortIO : public PortIO {
 };
 
 // Loads `name` from the program's folder, else the system folder, never from anywhere else.
-// With `searchFlags` it asks LoadLibraryExA to search just those folders, and falls back to
+// With `searchFlags` it asks LoadLibraryExW to search just those folders, and falls back to
 // loading each by its full path on systems that do not know the flags (before Windows 8 and
 // without its update, Windows 7 and older); without `searchFlags` it goes straight to the
 // full paths. Returns the HMODULE, or null with the system's error in `error`.
@@ -48,7 +49,10 @@ void* LoadFromProgramOrSystemFolder(const std::string& name, bool searchFlags,
                                     std::uint32_t& error);
 
 // The system's text for an error number, without the trailing line break ("Error 1234" when
-// the system has none).
-std::string SystemErrorText(std::uint32_t error);
+// the system has none). Its inserts are filled: %1 with `subject` ("Bad EXE format for
+// dlportio.dll."), any other, or %1 without a subject, with "(unnamed)".
+std::string SystemErrorText(std::uint32_t error, std::string_view subject = {});
+// A system message's inserts filled as SystemErrorText fills them.
+std::string FillInserts(std::string_view message, std::string_view subject);
 
 }  // namespace lumeroth::windows_platform

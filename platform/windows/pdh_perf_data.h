@@ -1,10 +1,12 @@
-// Performance data through the Windows performance-data library (pdh.dll). Counters are added
+// Performance data through the Windows performance-data library (pdh.dll, loaded from the
+// system folder when the object is made). Counters are added
 // by their English paths where the system has PdhAddEnglishCounterA, so the fixed paths work
 // on every language of Windows; otherwise by PdhAddCounterA. PDH's handles are pointers, so
 // the 32-bit handles the program keeps are numbers of this object's table, never 0.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +22,8 @@ class PdhPerfData : public PerfData {
   PdhPerfData& operator=(const PdhPerfData&) = delete;
 
   // Each returns PDH's own status; a handle this object did not give out is
-  // pdh_status::kInvalidHandle. The handle arguments are written only on success.
+  // pdh_status::kInvalidHandle, and every call fails with the system's error while the
+  // library cannot be loaded. The handle arguments are written only on success.
   std::int32_t PdhVbOpenQuery(std::int32_t& hQuery) override;
   std::int32_t PdhVbAddCounter(std::int32_t hQuery, std::string_view sCounterPath,
                                std::int32_t& hCounter) override;
@@ -32,16 +35,15 @@ class PdhPerfData : public PerfData {
   std::int32_t PdhCloseQuery(std::int32_t hQuery) override;
 
   // Whether counters are added by their English paths on this system.
-  bool AddsEnglishPaths() const { return addEnglish_ != nullptr; }
+  bool AddsEnglishPaths() const;
 
  private:
-  using AddCounter = long(__stdcall*)(void* query, const char* path, std::uintptr_t userData,
-                                      void** counter);
+  struct Library;  // pdh.dll and its entries
 
   void* Query(std::int32_t hQuery) const;
   void* Counter(std::int32_t hCounter) const;
 
-  AddCounter addEnglish_ = nullptr;
+  std::unique_ptr<const Library> pdh_;
   std::vector<void*> queries_;                // handle n is element n - 1; null once closed
   std::vector<void*> counters_;               // likewise
   std::vector<std::int32_t> counterQueries_;  // the query of each counter

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "platform/windows/system_library.h"
+#include "platform/windows/utf16.h"
+
 namespace lumeroth::windows_platform {
 
 WindowsEnvironment::WindowsEnvironment()
@@ -16,28 +19,33 @@ std::string WindowsEnvironment::AppPath() const {
 }
 
 std::string ExecutablePath() {
-  // GetModuleFileNameA cuts a long path to the buffer and says so only by filling it.
-  std::vector<char> buffer(MAX_PATH);
+  // GetModuleFileNameW cuts a long path to the buffer and says so only by filling it.
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length =
-        GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return {};
-    if (length < buffer.size()) return std::string(buffer.data(), length);
+    if (length < buffer.size()) return Utf8(std::wstring_view(buffer.data(), length));
     buffer.resize(buffer.size() * 2);
   }
 }
 
 std::optional<ProgramVersion> ReadVersionResource(const std::string& path) {
+  const SystemLibrary library(L"version.dll");
+  const auto size = library.Entry<decltype(&::GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW");
+  const auto read = library.Entry<decltype(&::GetFileVersionInfoW)>("GetFileVersionInfoW");
+  const auto query = library.Entry<decltype(&::VerQueryValueW)>("VerQueryValueW");
+  if (size == nullptr || read == nullptr || query == nullptr) return std::nullopt;
+
+  const std::wstring file = Utf16(path);
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-  if (size == 0) return std::nullopt;
-  std::vector<char> data(size);
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return std::nullopt;
+  const DWORD bytes = size(file.c_str(), &ignored);
+  if (bytes == 0) return std::nullopt;
+  std::vector<char> data(bytes);
+  if (!read(file.c_str(), 0, bytes, data.data())) return std::nullopt;
   void* block = nullptr;
   UINT blockSize = 0;
-  char root[] = "\\";
-  if (!VerQueryValueA(data.data(), root, &block, &blockSize) ||
-      blockSize < sizeof(VS_FIXEDFILEINFO)) {
+  if (!query(data.data(), L"\\", &block, &blockSize) || blockSize < sizeof(VS_FIXEDFILEINFO)) {
     return std::nullopt;
   }
   const auto* info = static_cast<const VS_FIXEDFILEINFO*>(block);

@@ -1,5 +1,5 @@
-// Where the running executable lies (GetModuleFileNameA) and the program's version, given by
-// the build or read from the executable's VERSIONINFO resource.
+// Where the running executable lies (in UTF-8, whatever the folder is called) and the
+// program's version, given by the build or read from the executable's VERSIONINFO resource.
 #pragma once
 
 #include <optional>

@@ -7,19 +7,16 @@
 
 #include <string>
 
+#include "platform/windows/utf16.h"
+
 namespace lumeroth::windows_platform {
 namespace {
 
-// Our text is UTF-8; the shell's A entry reads the ANSI code page. Text that is not UTF-8
-// goes as it is.
+// Our text is UTF-8; the shell's A entry reads the ANSI code page.
 std::string ToAnsi(std::string_view text) {
   if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int wide =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (wide <= 0) return std::string(text);
-  std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, utf16.data(), wide);
+  const std::wstring utf16 = Utf16(text);
+  const int wide = static_cast<int>(utf16.size());
   const int ansi = WideCharToMultiByte(CP_ACP, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
   if (ansi <= 0) return std::string(text);
   std::string result(static_cast<std::size_t>(ansi), '\0');

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "display/noritake_vfd.h"
+#include "platform/windows/utf16.h"
+#include "platform/windows/windows_environment.h"
 #include "shell/command_line.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_message_boxes.h"
@@ -22,44 +26,57 @@
 namespace lumeroth::win32 {
 namespace {
 
+using windows_platform::Utf16;
+using windows_platform::Utf8;
+
 std::string ExecutableFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::string folder = Utf8(path);
   return folder.substr(0, folder.find_last_of("\\/"));
 }
 
-// A fresh folder holding the program, its font and the recording driver.
+// A fresh folder holding the program, its font and the recording driver; its name, in UTF-8,
+// is made unique by a number after it.
 class ProgramFolder {
  public:
-  ProgramFolder() {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    path_ = std::string(temp) + "lumeroth-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+  explicit ProgramFolder(const std::string& name = "lumeroth-e2e") {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    path_ = Utf8(temp) + name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(next_++);
-    CreateDirectoryA(path_.c_str(), nullptr);
+    CreateDirectoryW(Utf16(path_).c_str(), nullptr);
     const std::string from = ExecutableFolder();
     for (const char* file : {"lumeroth.exe", "font.dat", "dlportio.dll"}) {
-      CopyFileA((from + "\\" + file).c_str(), File(file).c_str(), FALSE);
+      CopyFileW(Utf16(from + "\\" + file).c_str(), Utf16(File(file)).c_str(), FALSE);
     }
   }
   ~ProgramFolder() {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(File("*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Utf16(File("*")).c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       do {
-        DeleteFileA(File(found.cFileName).c_str());
-      } while (FindNextFileA(search, &found));
+        DeleteFileW(Utf16(File(Utf8(found.cFileName))).c_str());
+      } while (FindNextFileW(search, &found));
       FindClose(search);
     }
-    RemoveDirectoryA(path_.c_str());
+    RemoveDirectoryW(Utf16(path_).c_str());
   }
   std::string File(const std::string& name) const { return path_ + "\\" + name; }
+  // Copies a file from beside the test program into the folder.
+  void Add(const std::string& fromBesideTests, const std::string& name) const {
+    CopyFileW(Utf16(ExecutableFolder() + "\\" + fromBesideTests).c_str(), Utf16(File(name)).c_str(),
+              FALSE);
+  }
 
  private:
   std::string path_;
   static inline int next_ = 0;
 };
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesW(Utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Options and quoted paths joined into one command line.
 std::string Joined(std::initializer_list<std::string> parts) {
@@ -86,13 +103,13 @@ struct Finished {
 // `whileRunning` runs once the program is up.
 Finished Start(const ProgramFolder& folder, const std::string& arguments, const std::string& record,
                const std::function<void(const PROCESS_INFORMATION&)>& whileRunning = {}) {
-  SetEnvironmentVariableA("LUMEROTH_DLPORTIO_RECORD", record.c_str());
+  SetEnvironmentVariableW(L"LUMEROTH_DLPORTIO_RECORD", Utf16(record).c_str());
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
   CreatePipe(&readEnd, &writeEnd, &inherit, 0);
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = writeEnd;
@@ -103,7 +120,8 @@ Finished Start(const ProgramFolder& folder, const std::string& arguments, const 
   command += ' ';
   command += arguments;
   Finished run;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+  std::wstring wideCommand = Utf16(command);
+  if (!CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
     run.output = "CreateProcess failed: " + std::to_string(GetLastError());
     return run;
@@ -213,7 +231,7 @@ TEST(LumerothExe, ThreeTicksOnTheVirtualDisplayWithATrace) {
             record);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
   ExpectStartThreeFramesAndSwitchOff(Decode(trace));
-  EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);  // driver not used
+  EXPECT_EQ(Exists(record), false);  // driver not used
   std::ifstream picture(pbm);
   std::string magic;
   picture >> magic;
@@ -236,7 +254,7 @@ TEST(LumerothExe, CommandLineAnswersOnTheConsole) {
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(c.status));
     EXPECT_EQ(run.output.rfind(c.starts, 0), 0u) << run.output;
   }
-  EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Exists(record), false);
 }
 
 // Waits up to five seconds for a visible window of that class (and caption, when given).
@@ -345,7 +363,7 @@ TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
         PostMessageA(main, WM_CLOSE, 0, 0);  // the first one closes as Exit closes it
       });
   EXPECT_EQ(first.exitCode, static_cast<DWORD>(kExitOk));
-  EXPECT_EQ(GetFileAttributesA(secondRecord.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Exists(secondRecord), false);
   std::ifstream kept(trace);
   std::string line;
   std::getline(kept, line);
@@ -353,6 +371,161 @@ TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
   const Decoded decoded = Decode(record);
   EXPECT_FALSE(decoded.display.On());  // switched off by the close
   EXPECT_EQ(decoded.display.ViolationCount(), 0u);
+}
+
+// The message boxes a process shows until it ends, each read and answered with OK.
+std::vector<std::string> AnswerBoxesUntilItEnds(const PROCESS_INFORMATION& process) {
+  struct Search {
+    DWORD id;
+    std::vector<std::string> texts;
+  } search{process.dwProcessId, {}};
+  while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
+    EnumWindows(
+        [](HWND window, LPARAM found) -> BOOL {
+          auto& in = *reinterpret_cast<Search*>(found);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          wchar_t kind[16] = {};
+          GetClassNameW(window, kind, 16);
+          if (owner == in.id && std::wstring(kind) == L"#32770" && IsWindowVisible(window)) {
+            wchar_t text[512] = {};
+            GetDlgItemTextW(window, 0xFFFF, text, 512);
+            in.texts.push_back(Utf8(text));
+            PostMessageW(window, WM_COMMAND, IDOK, 0);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+  }
+  return search.texts;
+}
+
+// The full paths of the modules loaded in a process, in UTF-8.
+std::vector<std::string> ModulesOf(DWORD processId) {
+  std::vector<std::string> modules;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+  if (snapshot == INVALID_HANDLE_VALUE) return modules;
+  MODULEENTRY32W module{};
+  module.dwSize = sizeof module;
+  for (BOOL more = Module32FirstW(snapshot, &module); more;
+       more = Module32NextW(snapshot, &module)) {
+    modules.push_back(Utf8(module.szExePath));
+  }
+  CloseHandle(snapshot);
+  return modules;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string FolderOf(const std::string& path) {
+  return Lower(path.substr(0, path.find_last_of("\\/")));
+}
+
+TEST(LumerothExe, RunsWithItsFontFromAFolderOutsideTheAnsiCodePage) {
+  ProgramFolder folder("\u0141ukasz \u8def\u5f84");  // Łukasz 路径
+  const ProgramFolder records;                       // the driver names its file in ANSI
+  const std::string record = records.File("record.txt");
+  std::vector<std::string> boxes;
+  const Finished run =
+      Start(folder, "--port hardware --ticks 3", record,
+            [&](const PROCESS_INFORMATION& p) { boxes = AnswerBoxesUntilItEnds(p); });
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  const Decoded decoded = Decode(record);
+  ExpectStartThreeFramesAndSwitchOff(decoded);
+  // The date and time along the top: the font was read.
+  int lit = 0;
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 128; ++x) lit += decoded.display.Picture().Get(x, y) ? 1 : 0;
+  }
+  EXPECT_GT(lit, 20);
+}
+
+// A system library left beside the program is never loaded: pdh, version and comctl32 come
+// from the system folder only, the common controls in the version the manifest asks for.
+// Wine prefers its own libraries to a file beside the program; told to prefer the file
+// (pdh=n,b), it searches as Windows does. (Not for version.dll: Wine's own user32 imports it
+// and Wine looks for a library's imports beside the program first, where Windows takes them
+// from its known DLLs; the README says how it was checked.)
+TEST(LumerothExe, LoadsNoLibraryPlantedBesideItAndTheCommonControlsOfItsManifest) {
+  ProgramFolder folder;
+  folder.Add("planted\\planted.dll", "pdh.dll");
+  const std::string record = folder.File("record.txt");
+  const std::string planted = folder.File("planted.txt");
+  SetEnvironmentVariableW(L"LUMEROTH_PLANTED_RECORD", Utf16(planted).c_str());
+  wchar_t overrides[256] = {};
+  GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 256);
+  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree,mshtml=;pdh=n,b");
+  std::vector<std::string> modules;
+  const Finished run = Start(folder, "--port hardware", record, [&](const PROCESS_INFORMATION& p) {
+    HWND main = nullptr;
+    for (int i = 0; i < 500 && main == nullptr; ++i, Sleep(20)) {
+      main = FindWindowA("LumerothMain", "Lumeroth");
+    }
+    Sleep(1500);  // a tick or two: the counters and the driver in use
+    modules = ModulesOf(p.dwProcessId);
+    if (main != nullptr) PostMessageA(main, WM_CLOSE, 0, 0);
+  });
+  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides);
+  SetEnvironmentVariableW(L"LUMEROTH_PLANTED_RECORD", nullptr);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
+  EXPECT_FALSE(Exists(planted)) << "the planted library was loaded";
+
+  ASSERT_FALSE(modules.empty());
+  const std::string programFolder = FolderOf(folder.File("lumeroth.exe"));
+  std::string commonControls;
+  for (const std::string& module : modules) {
+    const std::string name = Lower(module.substr(module.find_last_of("\\/") + 1));
+    if (FolderOf(module) == programFolder) {
+      EXPECT_TRUE(name == "lumeroth.exe" || name == "dlportio.dll") << module;
+    }
+    if (name == "comctl32.dll") commonControls = module;
+  }
+  // Windows keeps version 6 among its side-by-side assemblies, not in the system folder.
+  EXPECT_NE(Lower(commonControls).find("\\winsxs\\"), std::string::npos) << commonControls;
+  EXPECT_NE(Lower(commonControls).find("common-controls_6595b64144ccf1df_6."), std::string::npos)
+      << commonControls;
+}
+
+// What Explorer and Windows read from the file: the version of the build, who made it, and a
+// manifest for the systems from Windows 7 to 11 with per-monitor resolution.
+TEST(LumerothExe, CarriesTheBuildsVersionItsMakersAndItsManifest) {
+  const ProgramFolder folder;
+  const std::wstring exe = Utf16(folder.File("lumeroth.exe"));
+  const auto version = windows_platform::ReadVersionResource(folder.File("lumeroth.exe"));
+  ASSERT_TRUE(version.has_value());
+  EXPECT_EQ(std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
+                std::to_string(version->revision),
+            LUMEROTH_VERSION_TEXT);
+
+  HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(image, nullptr);
+  std::string text;
+  if (HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(image, found)));
+    text.assign(bytes, SizeofResource(image, found));
+  }
+  std::string strings;
+  if (HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16))) {
+    // The string table is UTF-16: its names and values read as every other byte.
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(image, found)));
+    const DWORD size = SizeofResource(image, found);
+    for (DWORD i = 0; i < size; i += 2) strings += bytes[i];
+  }
+  FreeLibrary(image);
+  for (const char* wanted :
+       {"version=\"" LUMEROTH_VERSION_TEXT ".0\"", "Microsoft.Windows.Common-Controls",
+        "PerMonitorV2", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {  // 8, 8.1, 10 and 11
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
+  }
+  for (const char* wanted : {"CompanyName", "LegalCopyright", "FileVersion"}) {
+    EXPECT_NE(strings.find(wanted), std::string::npos) << wanted;
+  }
 }
 
 }  // namespace

@@ -18,10 +18,17 @@ target_link_libraries(frontends_win32_tests PRIVATE
   lumeroth_win32 lumeroth_test_support lumeroth_warnings GTest::gtest_main ZLIB::ZLIB)
 target_compile_definitions(frontends_win32_tests PRIVATE
   LUMEROTH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  LUMEROTH_VERSION_TEXT="${PROJECT_VERSION}"
   LUMEROTH_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 # The end-to-end runs copy the program, its font and the recording driver from beside the
-# test program.
-add_dependencies(frontends_win32_tests lumeroth recording_dlportio)
+# test program, and plant a system library of their own beside the program (kept in a folder
+# of its own here, so no test program loads it).
+add_library(planted_library SHARED
+  ${CMAKE_CURRENT_SOURCE_DIR}/frontends/win32/planted/recording_library.cpp)
+set_target_properties(planted_library PROPERTIES OUTPUT_NAME planted PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/planted)
+target_link_options(planted_library PRIVATE -static -Wl,--kill-at)
+add_dependencies(frontends_win32_tests lumeroth recording_dlportio planted_library)
 set_target_properties(frontends_win32_tests PROPERTIES CROSSCOMPILING_EMULATOR
   "${win32_desktop};run;${win32_desktop_state};env;${win32_wine_env};${LUMEROTH_WINE}")
 gtest_discover_tests(frontends_win32_tests DISCOVERY_TIMEOUT 60

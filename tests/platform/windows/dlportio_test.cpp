@@ -10,6 +10,7 @@
 
 #include "display/noritake_vfd.h"
 #include "platform/failure.h"
+#include "platform/windows/system_library.h"
 #include "platform/windows/windows_environment.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_message_boxes.h"
@@ -137,6 +138,7 @@ TEST(DlPortIO, ADriverForTheOtherWordSizeIsNamedAsSuch) {
                                    ? "this 64-bit program needs the 64-bit port-I/O driver"
                                    : "dlportio_other_word_size.dll is not a 32-bit library";
   EXPECT_NE(failure.Description().find(expected), std::string::npos) << failure.Description();
+  EXPECT_EQ(failure.Description().find('%'), std::string::npos) << failure.Description();
 }
 
 // The folders a driver is taken from, with the system's search flags and by full paths (the
@@ -174,6 +176,47 @@ TEST(LoadFromProgramOrSystemFolder, OnlyTheProgramsAndTheSystemsFolder) {
   }
   SetCurrentDirectoryA(previous);
   std::filesystem::remove_all(folder);
+}
+
+// The system's own libraries are taken from the system folder, never from beside the program,
+// where the driver lies (and where anyone could leave a version.dll).
+TEST(LoadSystemLibrary, OnlyTheSystemFolder) {
+  std::uint32_t error = 0;
+  void* beside = LoadSystemLibrary(L"dlportio.dll", error);
+  EXPECT_EQ(beside, nullptr);
+  EXPECT_EQ(error, static_cast<std::uint32_t>(ERROR_MOD_NOT_FOUND));
+  HMODULE anywhere = LoadLibraryW(L"dlportio.dll");
+  EXPECT_NE(anywhere, nullptr) << "the plain search finds it beside the program";
+  if (anywhere != nullptr) FreeLibrary(anywhere);
+
+  const SystemLibrary version(L"version.dll");
+  ASSERT_TRUE(version.Loaded());
+  EXPECT_NE(version.Entry<void (*)()>("GetFileVersionInfoW"), nullptr);
+  EXPECT_EQ(version.Entry<void (*)()>("NoSuchEntry"), nullptr);
+  const SystemLibrary missing(L"lumeroth_no_such_library.dll");
+  EXPECT_FALSE(missing.Loaded());
+  EXPECT_EQ(missing.Error(), static_cast<std::uint32_t>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST(SystemErrorText, InsertsFilledWithTheSubjectOrNamed) {
+  const struct {
+    const char* message;
+    const char* subject;
+    const char* filled;
+  } cases[] = {
+      {"Bad EXE format for %1.", "dlportio.dll", "Bad EXE format for dlportio.dll."},
+      {"Bad EXE format for %1.", "", "Bad EXE format for (unnamed)."},
+      {"%1 is not a valid Win32 application.", "x.dll", "x.dll is not a valid Win32 application."},
+      {"From %1!s! to %2.", "a", "From a to (unnamed)."},
+      {"%12 items", "a", "(unnamed) items"},
+      {"100%% done%0 never shown", "", "100% done"},
+      {"one%ntwo%.", "", "one\r\ntwo."},
+      {"ends with %", "", "ends with %"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FillInserts(c.message, c.subject), c.filled) << c.message;
+  for (const std::uint32_t error : {193u, 2u, 126u}) {  // bad EXE format, no file, no module
+    EXPECT_EQ(SystemErrorText(error, "lumeroth.dll").find('%'), std::string::npos) << error;
+  }
 }
 
 TEST(SystemErrorText, TheSystemsTextWithoutTheLineBreakOrANumberedFallback) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/windows/utf16.h"
 #include "platform/windows/windows_clock.h"
 #include "platform/windows/windows_environment.h"
 #include "platform/windows/windows_instance.h"
@@ -32,7 +33,7 @@ TEST(WindowsClock, TheLocalTimeTheCLibraryAlsoSees) {
 }
 
 TEST(WindowsInstanceCheck, TheSecondHolderSeesTheFirstUntilItEnds) {
-  const std::string name = "Local\\Lumeroth.Test." + std::to_string(GetCurrentProcessId());
+  const std::string name = "Global\\Lumeroth.Test." + std::to_string(GetCurrentProcessId());
   {
     WindowsInstanceCheck first(name);
     EXPECT_FALSE(first.PrevInstance());
@@ -45,9 +46,44 @@ TEST(WindowsInstanceCheck, TheSecondHolderSeesTheFirstUntilItEnds) {
   EXPECT_FALSE(afterwards.PrevInstance());
 }
 
+// What the program's own names are checked against: a copy of the program, or another
+// program driving the port, seen from wherever it runs.
+TEST(WindowsInstanceCheck, TheProgramAndEachPortAddressHaveAGlobalMutexOfTheirOwn) {
+  EXPECT_EQ(PortLockName(0x378), "Global\\Lumeroth.Port.0x378");
+  EXPECT_NE(PortLockName(0x278), PortLockName(0x378));
+  for (const std::string& name :
+       {std::string(WindowsInstanceCheck::kMutexName), PortLockName(0x378)}) {
+    SCOPED_TRACE(name);
+    HANDLE held = CreateMutexA(nullptr, FALSE, name.c_str());
+    ASSERT_NE(held, nullptr);
+    WindowsInstanceCheck check(name);
+    EXPECT_TRUE(check.PrevInstance());
+    CloseHandle(held);
+  }
+}
+
+TEST(WindowsInstanceCheck, AMutexItMayNotOpenIsAnotherInstance) {
+  // Held by a copy running elevated or as another user: it exists, and opening it is denied.
+  // A descriptor whose access list is empty denies everyone, this process included.
+  const std::string name = "Global\\Lumeroth.Test.Denied." + std::to_string(GetCurrentProcessId());
+  SECURITY_DESCRIPTOR descriptor;
+  ACL denyAll;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(InitializeAcl(&denyAll, sizeof denyAll, ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &denyAll, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  HANDLE held = CreateMutexA(&attributes, FALSE, name.c_str());
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(CreateMutexA(nullptr, FALSE, name.c_str()), nullptr);
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  WindowsInstanceCheck check(name);
+  EXPECT_TRUE(check.PrevInstance());
+  CloseHandle(held);
+}
+
 TEST(WindowsInstanceCheck, AMutexThatCannotBeMadeLetsTheProgramStart) {
   // A name taken by an object of another kind: CreateMutexA fails.
-  const std::string name = "Local\\Lumeroth.Test.Event." + std::to_string(GetCurrentProcessId());
+  const std::string name = "Global\\Lumeroth.Test.Event." + std::to_string(GetCurrentProcessId());
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
   ASSERT_NE(event, nullptr);
   WindowsInstanceCheck check(name);
@@ -72,6 +108,15 @@ TEST(WindowsEnvironment, TheExecutablesFolderAndItsVersionResource) {
 
   EXPECT_FALSE(ReadVersionResource(LUMEROTH_FONT_PATH));
   EXPECT_FALSE(ReadVersionResource("C:\\no\\such\\program.exe"));
+}
+
+TEST(Utf16, TextCrossesToTheSystemAndBackWhole) {
+  const std::string folder = "C:\\\u0141ukasz \u8def\u5f84\\font.dat";  // Łukasz 路径
+  EXPECT_EQ(Utf16(folder), L"C:\\\u0141ukasz \u8def\u5f84\\font.dat");
+  EXPECT_EQ(Utf8(Utf16(folder)), folder);
+  EXPECT_EQ(Utf16("caf\xE9"), L"caf\u00E9") << "not UTF-8: read as Windows-1252";
+  EXPECT_EQ(Utf8(std::wstring(1, wchar_t{0xD800})), "\xEF\xBF\xBD") << "a lone surrogate";
+  EXPECT_TRUE(Utf16("").empty());
 }
 
 TEST(WindowsEnvironment, FolderOfAPath) {
