@@ -373,29 +373,31 @@ TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
   EXPECT_EQ(decoded.display.ViolationCount(), 0u);
 }
 
+struct BoxSearch {
+  DWORD processId;
+  std::vector<std::string> texts;
+};
+
+BOOL CALLBACK AnswerBox(HWND window, LPARAM found) {
+  auto& search = *reinterpret_cast<BoxSearch*>(found);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t kind[16] = {};
+  GetClassNameW(window, kind, 16);
+  if (owner == search.processId && std::wstring(kind) == L"#32770" && IsWindowVisible(window)) {
+    wchar_t text[512] = {};
+    GetDlgItemTextW(window, 0xFFFF, text, 512);
+    search.texts.push_back(Utf8(text));
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+  }
+  return TRUE;
+}
+
 // The message boxes a process shows until it ends, each read and answered with OK.
 std::vector<std::string> AnswerBoxesUntilItEnds(const PROCESS_INFORMATION& process) {
-  struct Search {
-    DWORD id;
-    std::vector<std::string> texts;
-  } search{process.dwProcessId, {}};
+  BoxSearch search{process.dwProcessId, {}};
   while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
-    EnumWindows(
-        [](HWND window, LPARAM found) -> BOOL {
-          auto& in = *reinterpret_cast<Search*>(found);
-          DWORD owner = 0;
-          GetWindowThreadProcessId(window, &owner);
-          wchar_t kind[16] = {};
-          GetClassNameW(window, kind, 16);
-          if (owner == in.id && std::wstring(kind) == L"#32770" && IsWindowVisible(window)) {
-            wchar_t text[512] = {};
-            GetDlgItemTextW(window, 0xFFFF, text, 512);
-            in.texts.push_back(Utf8(text));
-            PostMessageW(window, WM_COMMAND, IDOK, 0);
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(AnswerBox, reinterpret_cast<LPARAM>(&search));
   }
   return search.texts;
 }
