@@ -5,6 +5,7 @@
 #include "display/noritake_vfd.h"
 #include "platform/clock.h"
 #include "platform/numeric.h"
+#include "platform/port_io.h"
 
 namespace lumeroth {
 namespace {
@@ -24,6 +25,7 @@ constexpr char kYPositionRefusal[] = "An invalid Y write position was specified.
 }  // namespace
 
 void modNoritakeVFD::InitializeDisplay() {
+  port_.LookAgain();
   // Sent whole every time, whether or not the display is already on.
   WriteCommand(vfd_command::kInitStart);
   Trap([&] { clock_.Sleep(kInitPauseMilliseconds); });  // the module needs a moment after 0x5F
@@ -76,6 +78,7 @@ void modNoritakeVFD::SetPosition(std::int16_t command, std::int16_t last, std::s
 }
 
 void modNoritakeVFD::UpdateDisplay() {
+  port_.LookAgain();
   // Each page: its position, then its 128 columns left to right; the module advances X after
   // every data byte. Bit b of a column byte is row 8 * page + b.
   for (std::int16_t page = 0; page < kPageCount; ++page) {

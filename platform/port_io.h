@@ -12,6 +12,12 @@ class PortIO {
   // Writes `value` to I/O port `port` as one 16-bit write before returning. Raises a Failure
   // carrying the platform's number and description when the write cannot be made.
   virtual void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) = 0;
+
+  // The display begins a sequence (its initialisation, or a frame). A port that could not be
+  // reached is looked for again at the next write after this, and not before: in between,
+  // each write fails at once with the failure it last found, so a port that fails every
+  // write costs a lookup per frame, not per write. Layers that wrap a port pass it on.
+  virtual void LookAgain() {}
 };
 
 }  // namespace lumeroth

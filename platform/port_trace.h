@@ -25,6 +25,7 @@ class PortTrace : public PortIO {
   // passes on unchanged. If the file can no longer be written, that is raised once (after
   // the write has been passed on) and the trace stops; the writes themselves go on.
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+  void LookAgain() override { wrapped_.LookAgain(); }
 
   // Lines are buffered; this pushes them to the file, raising a failure as a write does.
   void Flush();

@@ -18,6 +18,7 @@ class MiswiredPort : public PortIO {
   MiswiredPort(PortIO& wrapped, std::vector<CableFault> faults, std::int32_t basePort = 888);
 
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+  void LookAgain() override { wrapped_.LookAgain(); }
 
   const std::vector<CableFault>& Faults() const { return faults_; }
 

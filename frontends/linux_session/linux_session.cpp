@@ -16,7 +16,15 @@ void SessionPort::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) 
   if (trace_ != nullptr) {
     trace_->DlPortWritePortUshort(port, value);
   } else {
-    wire_.DlPortWritePortUshort(port, value);
+    wire_->DlPortWritePortUshort(port, value);
+  }
+}
+
+void SessionPort::LookAgain() {
+  if (trace_ != nullptr) {
+    trace_->LookAgain();
+  } else {
+    wire_->LookAgain();
   }
 }
 
@@ -32,7 +40,7 @@ LinuxSession::LinuxSession(std::string program, const RunOptions& options, Progr
       hardware_(options.port == PortChoice::kHardware ||
                 (options.port == PortChoice::kAuto &&
                  linux_platform::ParallelPortPresent(portSystem_, options.address))),
-      parallelPort_(portSystem_),
+      parallelPort_(portSystem_, options.address),
       virtualDisplay_(options.address),
       miswired_(virtualDisplay_, options.miswire, options.address),
       port_(Wire()),
@@ -51,6 +59,24 @@ LinuxSession::Start LinuxSession::Begin() {
   if (instance_.PrevInstance()) {
     alreadyRunning_ = true;
     return Start::kAlreadyRunning;
+  }
+  // The module was asked for: reach it before the first write, and say once what is wrong
+  // rather than in a box for every write.
+  if (hardware_) {
+    const linux_platform::LinuxPortIO::Reached reached = parallelPort_.Reach();
+    if (!reached.ok && options_.port == PortChoice::kHardware) {
+      Say("cannot use the parallel port: " + reached.message);
+      startFailed_ = true;
+      return Start::kFailed;
+    }
+    if (!reached.ok) {
+      Say("cannot use the parallel port: " + reached.message +
+          "; running on the virtual display instead");
+      hardware_ = false;
+      port_.Wire(Wire());
+    } else if (!reached.message.empty()) {
+      Say(reached.message);
+    }
   }
   if (!options_.trace.empty()) {
     try {
@@ -145,7 +171,7 @@ void LinuxSession::Finish() {
 int LinuxSession::ExitStatus() const {
   if (alreadyRunning_) return kExitAlreadyRunning;
   const bool traceFailed = trace_ && trace_->Failed();
-  return outputFailed_ || traceFailed ? kExitFailure : kExitOk;
+  return outputFailed_ || traceFailed || startFailed_ ? kExitFailure : kExitOk;
 }
 
 void LinuxSession::Say(std::string_view text) const {

@@ -43,12 +43,14 @@ namespace lumeroth::linux_session {
 // once it is open.
 class SessionPort : public PortIO {
  public:
-  explicit SessionPort(PortIO& wire) : wire_(wire) {}
+  explicit SessionPort(PortIO& wire) : wire_(&wire) {}
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+  void LookAgain() override;
   void Trace(PortTrace* trace) { trace_ = trace; }
+  void Wire(PortIO& wire) { wire_ = &wire; }
 
  private:
-  PortIO& wire_;
+  PortIO* wire_;
   PortTrace* trace_ = nullptr;
 };
 
@@ -73,10 +75,13 @@ class LinuxSession {
   enum class Start {
     kRun,             // the check passed and every output is open: Form_Load and run
     kAlreadyRunning,  // another instance runs: Form_Load shows the notice and closes
-    kFailed,          // an output could not be opened (said on standard error): exit
+    kFailed,          // an output could not be opened, or --port hardware could not reach the port
+                      // (said on standard error): exit
   };
-  // The single-instance check, then the trace. Call once, before Form_Load (which asks the
-  // instance check again and gets the same answer).
+  // The single-instance check, then the port when the module is wanted (--port hardware, or
+  // auto with a port the kernel lists: reached before the first write, and on failure said
+  // once; auto then goes on with the virtual display), then the trace. Call once, before Form_Load
+  // (which asks the instance check again and gets the same answer).
   Start Begin();
 
   // After each tick that the main window handled: pushes the trace to its file and writes the
@@ -159,6 +164,7 @@ class LinuxSession {
   bool pbmFailed_ = false;
   bool pngFailed_ = false;
   bool outputFailed_ = false;
+  bool startFailed_ = false;  // the port asked for could not be reached
   std::int64_t ticks_ = 0;
 };
 

@@ -39,6 +39,7 @@ class WatchedPort : public PortIO {
  public:
   WatchedPort(PortIO& port, std::function<void()> changed);
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+  void LookAgain() override { port_.LookAgain(); }
 
  private:
   PortIO& port_;

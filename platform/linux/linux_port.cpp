@@ -44,8 +44,9 @@ constexpr std::int64_t kDataOffset = 0;
 constexpr std::int64_t kControlOffset = 2;
 constexpr std::uint16_t kLowByte = 0x00FF;
 constexpr std::uint16_t kControlLines = 0x000F;  // what PPWCONTROL writes
-constexpr unsigned long kWordPorts = 2;          // a 16-bit write touches port and port + 1
-constexpr std::int64_t kLastPort = 0xFFFF;
+// The registers direct access opens: data to control, and the port above the control register
+// that a 16-bit write to it touches too.
+constexpr unsigned long kPortRegisters = 4;
 
 std::string Hex(std::int64_t value, int digits) {
   std::array<char, 32> text{};
@@ -94,6 +95,12 @@ bool PortSystem::Exists(const std::string&) {
   return false;
 }
 
+std::string PortSystem::DeviceUser(const std::string&) {
+  return {};
+}
+
+void PortSystem::UnlockPort(std::int64_t) {}
+
 LinuxPortSystem::LinuxPortSystem(std::string lockFolder) : lockFolder_(std::move(lockFolder)) {}
 
 LinuxPortSystem::~LinuxPortSystem() {
@@ -135,6 +142,36 @@ std::string LinuxPortSystem::PortLockHolder(std::int64_t base) {
   }
   ::close(fd);
   return holder;
+}
+
+void LinuxPortSystem::UnlockPort(std::int64_t base) {
+  for (auto lock = locks_.begin(); lock != locks_.end(); ++lock) {
+    if (lock->first == base) {
+      ::close(lock->second);
+      locks_.erase(lock);
+      return;
+    }
+  }
+}
+
+std::string LinuxPortSystem::DeviceUser(const std::string& device) {
+  // Only the processes whose descriptors we may read can be seen: our own user's, or all as
+  // root.
+  std::error_code error;
+  for (std::filesystem::directory_iterator process("/proc", error), end; !error && process != end;
+       process.increment(error)) {
+    const std::string pid = process->path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fdError;
+    for (std::filesystem::directory_iterator fd(process->path() / "fd", fdError), fdEnd;
+         !fdError && fd != fdEnd; fd.increment(fdError)) {
+      std::error_code linkError;
+      if (std::filesystem::read_symlink(fd->path(), linkError) == device && !linkError) {
+        return "process " + pid;
+      }
+    }
+  }
+  return {};
 }
 
 bool LinuxPortSystem::Exists(const std::string& path) {
@@ -234,85 +271,6 @@ void LinuxPortSystem::Outw(std::uint16_t value, std::uint16_t port) {
   (void)value;
   (void)port;
 #endif
-}
-
-// ---- the port layer -------------------------------------------------------------------
-
-LinuxPortIO::LinuxPortIO(PortSystem& system) : system_(system) {}
-
-LinuxPortIO::~LinuxPortIO() {
-  for (const ClaimedPort& claimed : claimed_) {
-    system_.Ioctl(claimed.fd, PPRELEASE, nullptr);
-    system_.Close(claimed.fd);
-  }
-}
-
-void LinuxPortIO::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
-  if (WriteThroughPpdev(port, value) || WriteDirect(port, value)) return;
-
-  // Parallel ports sit on four-port boundaries: the data and control registers of one
-  // port share its lock.
-  if (port >= 0 && port <= kLastPort) {
-    std::string holder;
-    if (const int error = system_.LockPort(port & ~3, holder); error != 0) {
-      throw Failure(error,
-                    ErrorText(error) + " (port " + Hex(port, 3) + " is in use by " + holder + ")");
-    }
-  }
-
-  Attempt ppdev;
-  if (ClaimPpdev(port, ppdev)) {
-    WriteThroughPpdev(port, value);
-    return;
-  }
-  Attempt direct;
-  if (GrantDirect(port, direct)) {
-    WriteDirect(port, value);
-    return;
-  }
-  // A ppdev device that has the address but refused us (usually: not in the lp group) says
-  // more than the direct access that was never going to work without root.
-  const Attempt& reported = ppdev.error != 0 ? ppdev : direct;
-  std::string description = ErrorText(reported.error) + " (port " + Hex(port, 3) + ": ";
-  if (ppdev.error != 0) {
-    description += ppdev.detail + "; direct port access: " + ErrorText(direct.error) + ")";
-  } else {
-    description += "no /dev/parport device has this address, and " + direct.detail + ")";
-  }
-  throw Failure(reported.error, description);
-}
-
-bool LinuxPortIO::WriteThroughPpdev(std::int64_t port, std::uint16_t value) {
-  for (const ClaimedPort& claimed : claimed_) {
-    const bool data = port == claimed.base + kDataOffset;
-    const bool control = port == claimed.base + kControlOffset;
-    if (!data && !control) continue;
-
-    const std::uint16_t carried = control ? kControlLines : kLowByte;
-    if ((value & ~carried) != 0) {
-      throw Failure(EINVAL, ErrorText(EINVAL) + " (" + claimed.device + " cannot write " +
-                                Hex(value, 4) + " to port " + Hex(port, 3) + ": only " +
-                                (control ? "the four control lines" : "8 bits") + " go through)");
-    }
-    auto byte = static_cast<unsigned char>(value & kLowByte);
-    const int error = system_.Ioctl(claimed.fd, control ? PPWCONTROL : PPWDATA, &byte);
-    if (error != 0) {
-      throw Failure(error, ErrorText(error) + " (writing port " + Hex(port, 3) + " through " +
-                               claimed.device + ")");
-    }
-    return true;
-  }
-  return false;
-}
-
-bool LinuxPortIO::WriteDirect(std::int64_t port, std::uint16_t value) {
-  for (std::int64_t granted : granted_) {
-    if (granted == port) {
-      system_.Outw(value, static_cast<std::uint16_t>(port));
-      return true;
-    }
-  }
-  return false;
 }
 
 std::vector<ListedParport> ListParports(PortSystem& system) {
@@ -420,45 +378,183 @@ bool ParallelPortPresent(PortSystem& system, std::int64_t base) {
   return false;
 }
 
-bool LinuxPortIO::ClaimPpdev(std::int64_t port, Attempt& attempt) {
-  for (const auto& [name, base] : ListParports(system_)) {
-    if (port != base + kDataOffset && port != base + kControlOffset) continue;
+// ---- the port layer -------------------------------------------------------------------
 
-    const std::string device = kDevicePrefix + name;
-    int fd = -1;
-    if (int error = system_.Open(device, fd); error != 0) {
-      attempt = {error, "cannot open " + device};
-      continue;
-    }
-    // Exclusive: no other program's device may share the port while we hold it, and a
-    // claim someone else holds fails at once instead of waiting.
-    if (int error = system_.Ioctl(fd, PPEXCL, nullptr); error != 0) {
-      attempt = {error, "cannot have " + device + " to itself"};
-      system_.Close(fd);
-      continue;
-    }
-    if (int error = system_.Ioctl(fd, PPCLAIM, nullptr); error != 0) {
-      attempt = {error, "cannot claim " + device};
-      system_.Close(fd);
-      continue;
-    }
-    claimed_.push_back({base, fd, device});
-    return true;
-  }
-  return false;
+namespace {
+
+// ppdev names the device it registers on parportN "ppdevN".
+std::string PpdevName(const std::string& parport) {
+  return "ppdev" + parport.substr(std::string_view("parport").size());
 }
 
-bool LinuxPortIO::GrantDirect(std::int64_t port, Attempt& attempt) {
-  // Outside 0..0xFFFF ioperm refuses with EINVAL itself; a negative port must not wrap into
-  // a valid one on the way there.
-  const unsigned long from =
-      port < 0 ? static_cast<unsigned long>(kLastPort) + 1 : static_cast<unsigned long>(port);
-  if (int error = system_.Ioperm(from, kWordPorts, true); error != 0) {
-    attempt = {error, "direct port access was refused"};
+std::string ReadTrimmed(PortSystem& system, const std::string& path) {
+  std::string text;
+  if (system.ReadFile(path, text) != 0) return {};
+  return Trimmed(text);
+}
+
+}  // namespace
+
+LinuxPortIO::LinuxPortIO(PortSystem& system, std::int64_t base) : system_(system), base_(base) {}
+
+LinuxPortIO::~LinuxPortIO() {
+  if (way_ == Way::kPpdev) {
+    system_.Ioctl(fd_, PPRELEASE, nullptr);
+    system_.Close(fd_);
+  }
+}
+
+LinuxPortIO::Reached LinuxPortIO::Reach() {
+  if (way_ != Way::kNone) return {true, notice_};
+  mayLook_ = false;
+  Attempt attempt;
+  if (Try(attempt)) {
+    failedError_ = 0;
+    failedDescription_.clear();
+    return {true, notice_};
+  }
+  system_.UnlockPort(base_);
+  // Formatted once here, so each write that fails until the next look costs a copy.
+  failedError_ = attempt.error;
+  failedDescription_ =
+      ErrorText(attempt.error) + " (the port at " + Hex(base_, 3) + ": " + attempt.detail + ")";
+  return {false, attempt.advice};
+}
+
+bool LinuxPortIO::Try(Attempt& attempt) {
+  const std::string where = "the port at " + Hex(base_, 3);
+  std::string holder;
+  if (const int error = system_.LockPort(base_, holder); error != 0) {
+    attempt = {error, "in use by " + holder,
+               where + " is in use by " + holder +
+                   " (another Lumeroth program): end it, or name another port with --address"};
     return false;
   }
-  granted_.push_back(port);
+  for (const auto& [name, base] : ListParports(system_)) {
+    if (base == base_) return ClaimPpdev(name, attempt);
+  }
+  // A parport driver has the range without listing it: never write behind its back.
+  if (ParallelPortPresent(system_, base_)) {
+    attempt = {EBUSY, "the kernel's parallel-port driver holds it",
+               "the kernel's parallel-port driver holds " + where +
+                   " and lists no device for it; load ppdev: sudo modprobe ppdev"};
+    return false;
+  }
+  if (const int error = system_.Ioperm(static_cast<unsigned long>(base_), kPortRegisters, true);
+      error != 0) {
+    attempt = {error, "no /dev/parport device has this address, and direct port access was refused",
+               "the kernel knows no parallel port at " + Hex(base_, 3) +
+                   ", and direct port access was refused (" + ErrorText(error) +
+                   "; it needs root). Load the port's driver (sudo modprobe parport_pc ppdev) to "
+                   "reach it through /dev/parport, or check the address with --list-ports"};
+    return false;
+  }
+  way_ = Way::kDirect;
   return true;
+}
+
+bool LinuxPortIO::ClaimPpdev(const std::string& name, Attempt& attempt) {
+  const std::string device = kDevicePrefix + name;
+  const std::string folder = std::string(kParportFolder) + "/" + name;
+  const std::string where = "the port at " + Hex(base_, 3);
+  int fd = -1;
+  if (const int error = system_.Open(device, fd); error != 0) {
+    if (error == ENOENT) {
+      attempt = {error, "no " + device,
+                 "the kernel lists " + where + " as " + name + ", but there is no " + device +
+                     " to reach it through; load ppdev: sudo modprobe ppdev"};
+    } else if (error == EACCES || error == EPERM) {
+      attempt = {error, "cannot open " + device,
+                 "cannot open " + device + " (" + where +
+                     "): permission denied. Join group lp (sudo adduser $USER lp), then log "
+                     "in again"};
+    } else {
+      attempt = {error, "cannot open " + device,
+                 "cannot open " + device + " (" + where + "): " + ErrorText(error)};
+    }
+    return false;
+  }
+  // Whoever uses the port now would keep our claim waiting: name them instead.
+  if (const std::string active = ReadTrimmed(system_, folder + "/devices/active");
+      !active.empty() && active != "none") {
+    std::string who = "the kernel's " + active + " driver";
+    if (active.starts_with("ppdev")) {
+      const std::string user = system_.DeviceUser(device);
+      who = "another program" + (user.empty() ? "" : " (" + user + ")") + " through " + device;
+    }
+    system_.Close(fd);
+    attempt = {EBUSY, "in use by " + who, where + " (" + device + ") is in use by " + who};
+    return false;
+  }
+  // Exclusive while no other driver is registered on the port; with one (lp, which CUPS
+  // loads) the kernel refuses that with ENXIO, and the port is shared instead, claimed for the
+  // whole run.
+  bool shared = false;
+  int error = system_.Ioctl(fd, PPEXCL, nullptr);
+  if (error == 0) error = system_.Ioctl(fd, PPCLAIM, nullptr);
+  if (error == ENXIO) {
+    system_.Close(fd);
+    fd = -1;
+    shared = true;
+    error = system_.Open(device, fd);
+    if (error == 0) error = system_.Ioctl(fd, PPCLAIM, nullptr);
+  }
+  if (error != 0) {
+    if (fd >= 0) system_.Close(fd);
+    attempt = {error, "cannot claim " + device,
+               "cannot claim " + device + " (" + where + "): " + ErrorText(error)};
+    return false;
+  }
+  if (shared) {
+    std::vector<std::string> registered;
+    std::string drivers;
+    if (system_.ListFolder(folder + "/devices", registered) == 0) {
+      std::sort(registered.begin(), registered.end());
+      for (const std::string& driver : registered) {
+        if (driver == "active" || driver == PpdevName(name)) continue;
+        drivers += (drivers.empty() ? "" : ", ") + driver;
+      }
+    }
+    notice_ = where + " (" + device + ") is shared with " +
+              (drivers.empty() ? std::string("another driver") : drivers) +
+              ": Lumeroth keeps it claimed while it runs, and what is printed through it waits "
+              "until Lumeroth ends";
+  }
+  way_ = Way::kPpdev;
+  fd_ = fd;
+  device_ = device;
+  return true;
+}
+
+void LinuxPortIO::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
+  if (way_ == Way::kNone && (!mayLook_ || !Reach().ok)) {
+    throw Failure(failedError_, failedDescription_);
+  }
+  if (port != base_ + kDataOffset && port != base_ + kControlOffset) {
+    throw Failure(EINVAL, ErrorText(EINVAL) + " (port " + Hex(port, 3) +
+                              " is not a register of the parallel port at " + Hex(base_, 3) + ")");
+  }
+  if (way_ == Way::kDirect) {
+    system_.Outw(value, static_cast<std::uint16_t>(port));
+  } else {
+    WriteThroughPpdev(port, value);
+  }
+}
+
+void LinuxPortIO::WriteThroughPpdev(std::int64_t port, std::uint16_t value) {
+  const bool control = port == base_ + kControlOffset;
+  const std::uint16_t carried = control ? kControlLines : kLowByte;
+  if ((value & ~carried) != 0) {
+    throw Failure(EINVAL, ErrorText(EINVAL) + " (" + device_ + " cannot write " + Hex(value, 4) +
+                              " to port " + Hex(port, 3) + ": only " +
+                              (control ? "the four control lines" : "8 bits") + " go through)");
+  }
+  auto byte = static_cast<unsigned char>(value & kLowByte);
+  const int error = system_.Ioctl(fd_, control ? PPWCONTROL : PPWDATA, &byte);
+  if (error != 0) {
+    throw Failure(
+        error, ErrorText(error) + " (writing port " + Hex(port, 3) + " through " + device_ + ")");
+  }
 }
 
 }  // namespace lumeroth::linux_platform

@@ -1,6 +1,7 @@
-// Port writes on Linux. The parallel port is reached through ppdev (/dev/parportN, open to
-// the lp group) when one of its ports has the requested base address, else by direct port
-// access (ioperm and outw, which need root or CAP_SYS_RAWIO).
+// Port writes on Linux. A port the kernel's parport driver lists is reached through ppdev
+// (/dev/parportN, open to the lp group), shared with a kernel driver such as lp when one is
+// registered on it, and never around it; only a port no driver lists is reached by direct
+// port access (ioperm and outw, which need root or CAP_SYS_RAWIO).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,11 @@ class PortSystem {
   virtual std::string PortLockHolder(std::int64_t base);
   // Whether `path` exists (stat succeeds).
   virtual bool Exists(const std::string& path);
+  // A process that has `device` open, as "process 1234", or empty when none can be seen.
+  virtual std::string DeviceUser(const std::string& device);
+  // Lets go of the lock LockPort took (a port that could not be reached is not kept from
+  // others). The default holds none.
+  virtual void UnlockPort(std::int64_t base);
 };
 
 // The real system calls. The port locks are files in `lockFolder`
@@ -59,6 +65,8 @@ class LinuxPortSystem : public PortSystem {
   int LockPort(std::int64_t base, std::string& holder) override;
   std::string PortLockHolder(std::int64_t base) override;
   bool Exists(const std::string& path) override;
+  std::string DeviceUser(const std::string& device) override;
+  void UnlockPort(std::int64_t base) override;
 
  private:
   std::string LockPath(std::int64_t base) const;
@@ -97,39 +105,55 @@ bool ParallelPortPresent(PortSystem& system, std::int64_t base = 0x378);
 
 class LinuxPortIO : public PortIO {
  public:
-  explicit LinuxPortIO(PortSystem& system);
+  // The port whose data register is at `base` (its control register at base + 2).
+  explicit LinuxPortIO(PortSystem& system, std::int64_t base = 0x378);
   ~LinuxPortIO() override;
   LinuxPortIO(const LinuxPortIO&) = delete;
   LinuxPortIO& operator=(const LinuxPortIO&) = delete;
 
-  // Finds a way to the port on the first write to it and keeps it once it works. While none
-  // works, every write raises a Failure with the errno and its text.
+  // What reaching the port found.
+  struct Reached {
+    bool ok = false;
+    // Once reached: what to say once, or empty ("the port at 0x378 (/dev/parport0) is shared
+    // with lp, ..."). Not reached: the cause and what to do about it, for the user.
+    std::string message;
+  };
+  // Reaches the port now (the program's own lock, then ppdev or direct access) rather than at
+  // the first write, so a start-up can say at once what is wrong. Once reached it is held for
+  // the whole run.
+  Reached Reach();
+
+  // Writes through the way the port was reached. Before that, the first write after
+  // LookAgain() (and the very first) tries to reach it; until the next LookAgain() every write
+  // fails at once with what that attempt found, as a Failure with the errno and its text.
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+  void LookAgain() override { mayLook_ = true; }
 
   // Where the parallel port drivers list their ports, and where ppdev's devices are.
   static constexpr char kParportFolder[] = "/proc/sys/dev/parport";
   static constexpr char kDevicePrefix[] = "/dev/";
 
  private:
-  struct ClaimedPort {
-    std::int64_t base;
-    int fd;
-    std::string device;
-  };
-  // Why the last attempt to reach a port failed.
+  enum class Way { kNone, kPpdev, kDirect };
   struct Attempt {
     int error = 0;
-    std::string detail;
+    std::string detail;  // for the per-write failure: "cannot open /dev/parport0"
+    std::string advice;  // for the start-up: the cause and the remedy
   };
 
-  bool WriteThroughPpdev(std::int64_t port, std::uint16_t value);
-  bool WriteDirect(std::int64_t port, std::uint16_t value);
-  bool ClaimPpdev(std::int64_t port, Attempt& attempt);
-  bool GrantDirect(std::int64_t port, Attempt& attempt);
+  bool Try(Attempt& attempt);
+  bool ClaimPpdev(const std::string& name, Attempt& attempt);
+  void WriteThroughPpdev(std::int64_t port, std::uint16_t value);
 
   PortSystem& system_;
-  std::vector<ClaimedPort> claimed_;
-  std::vector<std::int64_t> granted_;  // ports open to outw (each with the port above it)
+  std::int64_t base_;
+  Way way_ = Way::kNone;
+  int fd_ = -1;
+  std::string device_;  // "/dev/parport0" once claimed
+  std::string notice_;  // what Reach() says once it succeeded
+  bool mayLook_ = true;
+  int failedError_ = 0;  // what the last attempt found, raised again until LookAgain()
+  std::string failedDescription_;
 };
 
 }  // namespace lumeroth::linux_platform

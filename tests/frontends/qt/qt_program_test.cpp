@@ -204,17 +204,18 @@ class QtProgramTest : public QObject {
     QCOMPARE(Replay(trace, display).size(), std::size_t{1});
   }
 
-  void aPortThatFailsEveryWriteIsSaidOnceAndCounted() {
+  void aPortThatCannotBeReachedIsSaidOnceAtStartUp() {
     if (!QDir("/dev").entryList({"parport*"}, QDir::System).isEmpty()) {
-      QSKIP("this machine has a parallel port, so its writes may not fail");
+      QSKIP("this machine has a parallel port, so it may be reachable");
     }
     QTemporaryDir dir;
     const Run run = Start({"--port", "hardware", "--ticks", "2"}, Environment(dir));
-    QCOMPARE(run.status, 0);
-    const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts).filter("[Error]");
-    // One line for each register's failure, then how often each came back: not one per write.
-    QVERIFY2(!lines.isEmpty() && lines.size() <= 4, qPrintable(run.err));
-    QVERIFY2(run.err.contains("more times)"), qPrintable(run.err));
+    if (run.status == 0) QSKIP("direct port access was granted here");
+    QCOMPARE(run.status, 1);
+    // One line naming the cause and the remedy, and not one box for each write.
+    QVERIFY2(run.err.count("cannot use the parallel port") == 1, qPrintable(run.err));
+    QVERIFY2(run.err.contains("sudo modprobe"), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("[Error]"), qPrintable(run.err));
   }
 
   void missingFontIsReportedAndTheMonitorStillRuns() {

@@ -69,8 +69,15 @@ class FakeSystem : public PortSystem {
     return 0;
   }
   int Ioctl(int fd, unsigned long request, void* argument) override {
-    if (request == PPEXCL) return exclusiveError;
+    if (request == PPEXCL) {
+      exclusive.push_back(fd);
+      return 0;
+    }
     if (request == PPCLAIM) {
+      // The kernel grants no exclusive registration beside another driver.
+      if (otherDriver && std::find(exclusive.begin(), exclusive.end(), fd) != exclusive.end()) {
+        return ENXIO;
+      }
       const int error = claimErrors[devices[fd]];
       if (error == 0) calls.push_back({"claim", fd, 0});
       return error;
@@ -93,7 +100,7 @@ class FakeSystem : public PortSystem {
   }
   int Ioperm(unsigned long from, unsigned long count, bool on) override {
     ++iopermCalls;
-    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(count, 4u);
     EXPECT_TRUE(on);
     if (iopermError != 0) return iopermError;
     return from + count > 0x10000 ? EINVAL : 0;
@@ -110,13 +117,16 @@ class FakeSystem : public PortSystem {
   }
 
   bool Exists(const std::string& path) override { return openErrors.contains(path); }
+  std::string DeviceUser(const std::string&) override { return deviceUser; }
   std::string PortLockHolder(std::int64_t base) override {
     return base == lockedBase ? lockHolder : std::string();
   }
 
   bool parportLoaded = true;
   std::map<std::string, std::vector<std::string>> subfolders;
-  int exclusiveError = 0;
+  bool otherDriver = false;  // another driver (lp) is registered on the port
+  std::vector<int> exclusive;
+  std::string deviceUser;
   std::string lockHolder;  // set: another process holds the port
   std::int64_t lockedBase = -1;
   std::vector<std::string> folder{"default"};
@@ -188,7 +198,7 @@ TEST(LinuxPort, PpdevRefusesWhatItCannotCarry) {
   EXPECT_EQ(system.calls.size(), 3u);  // the claim and the two writes
 }
 
-TEST(LinuxPort, FallsBackToDirectAccessWhenNoPpdevDeviceHasTheAddress) {
+TEST(LinuxPort, DirectAccessOnlyForAnAddressNoDriverLists) {
   FakeSystem system;
   system.AddParport("parport0", "632\t1656\n");  // 0x278: another port
   system.iopermError = 0;
@@ -197,72 +207,136 @@ TEST(LinuxPort, FallsBackToDirectAccessWhenNoPpdevDeviceHasTheAddress) {
   io.DlPortWritePortUshort(0x37A, 0x05);
   io.DlPortWritePortUshort(0x378, 0x1234);
   EXPECT_EQ(system.opens, 0);
-  EXPECT_EQ(system.iopermCalls, 2);  // once per port, then kept
+  EXPECT_EQ(system.iopermCalls, 1);  // the whole port at once, then kept
   EXPECT_EQ(
       system.calls,
       (std::vector<Call>{{"outw", 0x37A, 0xFA}, {"outw", 0x37A, 0x05}, {"outw", 0x378, 0x1234}}));
+
+  // Root could write around the kernel's driver; it must not.
+  FakeSystem listed;
+  listed.iopermError = 0;
+  listed.AddParport("parport0", "888\t1912\n", EACCES);
+  LinuxPortIO behind(listed);
+  EXPECT_EQ(WriteFailure(behind, 0x378, 0x24).Number(), EACCES);
+  listed.parportLoaded = false;  // only the kernel's I/O list names the driver's range
+  listed.files["/proc/ioports"] = "0378-037a : parport0\n";
+  LinuxPortIO unlisted(listed);
+  EXPECT_EQ(WriteFailure(unlisted, 0x378, 0x24).Number(), EBUSY);
+  EXPECT_EQ(listed.iopermCalls, 0);
 }
 
-TEST(LinuxPort, WithoutAnyWayToThePortEveryWriteFailsWithTheOsError) {
+TEST(LinuxPort, AnUnreachablePortSaysWhyAndWhatToDo) {
   struct Case {
     const char* name;
     bool parportLoaded;
     int openError;
     int claimError;
     int number;
-    const char* description;
+    const char* description;  // of each write's failure
+    const char* advice;       // in what the start-up says
   };
   const Case cases[] = {
       {"no parport driver", false, 0, 0, EPERM,
-       "Operation not permitted (port 0x378: no /dev/parport device has this address, and "
-       "direct port access was refused)"},
-      {"device not readable", true, EACCES, 0, EACCES,
-       "Permission denied (port 0x378: cannot open /dev/parport0; direct port access: "
-       "Operation not permitted)"},
-      {"device busy", true, 0, EBUSY, EBUSY,
-       "Device or resource busy (port 0x378: cannot claim /dev/parport0; direct port access: "
-       "Operation not permitted)"},
+       "Operation not permitted (the port at 0x378: no /dev/parport device has this address, "
+       "and direct port access was refused)",
+       "sudo modprobe parport_pc ppdev"},
+      {"not in group lp", true, EACCES, 0, EACCES,
+       "Permission denied (the port at 0x378: cannot open /dev/parport0)",
+       "Join group lp (sudo adduser $USER lp), then log in again"},
+      {"no ppdev", true, ENOENT, 0, ENOENT,
+       "No such file or directory (the port at 0x378: no /dev/parport0)",
+       "but there is no /dev/parport0 to reach it through; load ppdev: sudo modprobe ppdev"},
+      {"claim refused", true, 0, EIO, EIO,
+       "Input/output error (the port at 0x378: cannot claim /dev/parport0)",
+       "cannot claim /dev/parport0 (the port at 0x378): Input/output error"},
   };
   for (const Case& c : cases) {
     FakeSystem system;
     system.parportLoaded = c.parportLoaded;
     system.AddParport("parport0", "888\t1912\n", c.openError, c.claimError);
     LinuxPortIO io(system);
+    const LinuxPortIO::Reached reached = io.Reach();
+    EXPECT_FALSE(reached.ok) << c.name;
+    EXPECT_NE(reached.message.find(c.advice), std::string::npos)
+        << c.name << ": " << reached.message;
+    for (const Call& call : system.calls) EXPECT_NE(call.what, "claim") << c.name;
+    if (c.claimError != 0) {
+      EXPECT_EQ(system.calls.back().what, "close") << c.name;
+    }
+
+    // Each write fails with what the look found; the port is looked for again only after
+    // LookAgain (the next frame), not on every write.
+    const int opens = system.opens + system.iopermCalls;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const Failure failure = WriteFailure(io, 0x378, 0x24);
+      const Failure failure = WriteFailure(io, 0x378 + 2 * (attempt % 2), 0x04);
       EXPECT_EQ(failure.Number(), c.number) << c.name;
       EXPECT_EQ(failure.Description(), c.description) << c.name;
     }
-    EXPECT_EQ(system.iopermCalls, 3) << c.name;  // looked up again on every write
-    for (const Call& call : system.calls) EXPECT_NE(call.what, "data") << c.name;
-    if (c.claimError != 0) {
-      EXPECT_EQ(system.calls.back().what, "close") << c.name;  // the unclaimed device is closed
-    }
+    EXPECT_EQ(system.opens + system.iopermCalls, opens) << c.name;
+    io.LookAgain();
+    WriteFailure(io, 0x378, 0x04);
+    WriteFailure(io, 0x378, 0x04);
+    EXPECT_EQ(system.opens + system.iopermCalls, opens + 1) << c.name;
   }
 }
 
-TEST(LinuxPort, APortAnotherProgramHoldsIsRefusedNamingIt) {
+TEST(LinuxPort, APortInUseIsRefusedNamingWhoHasIt) {
+  const std::string active = std::string(LinuxPortIO::kParportFolder) + "/parport0/devices/active";
+  const struct {
+    const char* name;
+    std::string lockHolder;
+    std::string active;
+    const char* said;
+  } cases[] = {
+      {"another Lumeroth", "process 4242", "",
+       "the port at 0x378 is in use by process 4242 (another Lumeroth program): end it, or "
+       "name another port with --address"},
+      {"another program through ppdev", "", "ppdev0\n",
+       "the port at 0x378 (/dev/parport0) is in use by another program (process 77) through "
+       "/dev/parport0"},
+      {"the printer driver printing", "", "lp\n",
+       "the port at 0x378 (/dev/parport0) is in use by the kernel's lp driver"},
+  };
+  for (const auto& c : cases) {
+    FakeSystem system;
+    system.AddParport("parport0", "888\t1912\n");
+    system.lockHolder = c.lockHolder;
+    system.deviceUser = "process 77";
+    if (!c.active.empty()) system.files[active] = c.active;
+    LinuxPortIO io(system);
+    const LinuxPortIO::Reached reached = io.Reach();
+    EXPECT_FALSE(reached.ok) << c.name;
+    EXPECT_EQ(reached.message, c.said) << c.name;
+    EXPECT_EQ(WriteFailure(io, 0x37A, 0x05).Number(), EBUSY) << c.name;
+    for (const Call& call : system.calls) EXPECT_NE(call.what, "claim") << c.name;
+  }
+}
+
+TEST(LinuxPort, BesideAKernelDriverThePortIsSharedAndHeldForTheRun) {
   FakeSystem system;
   system.AddParport("parport0", "888\t1912\n");
-  system.lockHolder = "process 4242";
-  LinuxPortIO io(system);
-  const Failure failure = WriteFailure(io, 0x37A, 0x05);
-  EXPECT_EQ(system.lockedBase, 0x378) << "the control register shares the port's lock";
-  EXPECT_EQ(failure.Number(), EBUSY);
-  EXPECT_EQ(failure.Description(),
-            "Device or resource busy (port 0x37A is in use by process 4242)");
-  EXPECT_EQ(system.opens, 0);
-  EXPECT_EQ(system.iopermCalls, 0);
-
-  // ppdev's exclusive hold refused: another program has a device on the port.
-  FakeSystem shared;
-  shared.AddParport("parport0", "888\t1912\n");
-  shared.exclusiveError = EBUSY;
-  LinuxPortIO other(shared);
-  EXPECT_EQ(WriteFailure(other, 0x378, 0x00).Description(),
-            "Device or resource busy (port 0x378: cannot have /dev/parport0 to itself; direct "
-            "port access: Operation not permitted)");
-  EXPECT_EQ(shared.calls.back().what, "close");
+  system.otherDriver = true;
+  system.subfolders[std::string(LinuxPortIO::kParportFolder) + "/parport0/devices"] = {
+      "active", "lp", "ppdev0"};
+  {
+    LinuxPortIO io(system);
+    const LinuxPortIO::Reached reached = io.Reach();
+    ASSERT_TRUE(reached.ok);
+    EXPECT_EQ(reached.message,
+              "the port at 0x378 (/dev/parport0) is shared with lp: Lumeroth keeps it claimed "
+              "while it runs, and what is printed through it waits until Lumeroth ends");
+    io.DlPortWritePortUshort(0x378, 0x5F);
+    io.LookAgain();
+    io.DlPortWritePortUshort(0x37A, 0x01);
+    EXPECT_EQ(io.Reach().message, reached.message) << "said by the first start only";
+  }
+  // The exclusive attempt's device closed, the shared one claimed once and kept to the end.
+  EXPECT_EQ(system.calls, (std::vector<Call>{{"close", 3, 0},
+                                             {"claim", 4, 0},
+                                             {"data", 4, 0x5F},
+                                             {"control", 4, 0x01},
+                                             {"release", 4, 0},
+                                             {"close", 4, 0}}));
 }
 
 TEST(LinuxPortReal, ThePortLockIsHeldOncePerMachineAndNamesItsHolder) {
@@ -290,6 +364,8 @@ TEST(LinuxPort, APortThatBecomesUsableIsTakenFromThen) {
   LinuxPortIO io(system);
   EXPECT_EQ(WriteFailure(io, 0x378, 0x00).Number(), EACCES);
   system.openErrors["/dev/parport0"] = 0;  // the user joined the lp group
+  EXPECT_EQ(WriteFailure(io, 0x378, 0x00).Number(), EACCES) << "not looked for in a frame";
+  io.LookAgain();
   io.DlPortWritePortUshort(0x378, 0x42);
   EXPECT_EQ(system.calls.back(), (Call{"data", 3, 0x42}));
 }
