@@ -114,10 +114,17 @@ case "$case_name" in
     modules parport parport_pc ppdev
     mark S
     run_as root --port hardware --trace /out/main.trace &
-    # The trace reaches its file 4 KiB at a time while a frame is sent: end it then.
-    until [ -s /out/main.trace ]; do :; done
-    kill -TERM "$(pidof lumeroth-console)"
-    stat -c %s /out/main.trace >/out/size_at_kill
+    # Once the first tick is done (its trace flushed), wait for the program to be busy (on a
+    # processor, or in a port write: ioctl, system call 16) rather than waiting for its next
+    # tick, and end it there: in the middle of a frame.
+    until [ -s /out/main.trace ]; do usleep 10000; done
+    pid=$(pidof lumeroth-console)
+    call=""
+    for _ in $(seq 20000); do
+      read -r call _ <"/proc/$pid/syscall" && { [ "$call" = running ] || [ "$call" = 16 ]; } && break
+    done
+    kill -TERM "$pid"
+    echo "$call" >/out/syscall_at_kill
     wait
     mark E
     ;;

@@ -32,7 +32,17 @@ if [ ! -e "$kernel_dir/ready" ]; then
   rm -rf "$kernel_dir"
   mkdir -p "$kernel_dir/debs"
   # The metapackage names the kernel image package of the day.
-  image=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[0-9].*-amd64\)$/\1/p' | head -n 1)
+  image_of() {
+    apt-cache depends linux-image-amd64 2>/dev/null |
+      sed -n 's/^ *Depends: \(linux-image-[0-9].*-amd64\)$/\1/p' | head -n 1
+  }
+  image=$(image_of)
+  if [ -z "$image" ]; then  # a machine whose package lists were never fetched
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq >/dev/null 2>&1 || true
+    image=$(image_of)
+  fi
   [ -n "$image" ] || fail "apt-cache names no kernel image for linux-image-amd64"
   (cd "$kernel_dir/debs" && apt-get download "$image" >/dev/null 2>&1) ||
     fail "cannot download $image (apt-get download)"
@@ -212,11 +222,11 @@ for name in "${cases[@]}"; do
       status_is 0
       wire_is_trace 0x378 "$dir/out/main.trace"
       switched_off_last
-      # Ended in the middle of the first frame: its trace was part-written when the signal
-      # went, and the frame was still sent whole before the switch-off.
-      size=$(cat "$dir/out/size_at_kill")
-      [ "$size" -lt "$(stat -c %s "$dir/out/main.trace")" ] ||
-        problem "the signal came after the frame ($size bytes of trace then)"
+      # Ended while a tick was under way (the program on a processor or in a port write, not
+      # waiting), and its frame was still sent whole before the switch-off (the trace and the
+      # wire agree, and it ends switched off).
+      grep -qxE 'running|16' "$dir/out/syscall_at_kill" ||
+        problem "the signal did not come in the middle of a frame"
       ;;
   esac
   [ "$failures" -ne "$before" ] || echo "ok   $name"
