@@ -176,8 +176,7 @@ int main() {
   // Nor has it a lock on a port: a mutex per address keeps a second driver of the same port
   // out, whichever session or program it comes from, as the instance mutex does our copies.
   windows_platform::WindowsInstanceCheck instanceCheck;
-  windows_platform::WindowsInstanceCheck portLock(
-      windows_platform::PortLockName(options.address));
+  windows_platform::WindowsInstanceCheck portLock(windows_platform::PortLockName(options.address));
   const bool previous = instanceCheck.PrevInstance() || (!virtualPort && portLock.PrevInstance());
   AnsweredInstanceCheck answered(previous);
 
