@@ -21,6 +21,10 @@ class MainWindow {
   virtual void SetForegroundWindow() = 0;
   // Destroys the window and its timer; the program ends once nothing else is loaded.
   virtual void Destroy() = 0;
+  // The program is closing while a message box or the popup menu is open: ends them (each
+  // returns as if dismissed), and from now on a message box is reported without waiting for
+  // an answer, since nobody may be there to give it.
+  virtual void EndModalLoops() = 0;
 };
 
 }  // namespace lumeroth

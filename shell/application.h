@@ -9,6 +9,7 @@
 #include "dialogs/frm_preferences.h"
 #include "display/noritake_vfd.h"
 #include "monitor/system_info.h"
+#include "shell/close_guard.h"
 #include "shell/frm_main.h"
 #include "tray/frm_icon.h"
 #include "tray/system_tray.h"
@@ -51,7 +52,10 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // In construction order: each part is built from those above it.
+  // In construction order: each part is built from those above it. Boxes, the menu and the
+  // dialogs reach every part through the guard, so a close always waits for what it
+  // interrupted.
+  CloseGuard guard;
   Forms forms;
   modNoritakeVFD vfd;
   modSystemTray tray;

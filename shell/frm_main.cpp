@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "app_support/failure_report.h"
 #include "dialogs/frm_about.h"
@@ -15,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/popup_menu.h"
 #include "platform/timer.h"
+#include "shell/close_guard.h"
 #include "tray/frm_icon.h"
 #include "tray/system_tray.h"
 
@@ -38,11 +40,13 @@ class FlagScope {
 }  // namespace
 
 frmMain::frmMain(const Parts& parts, const Platform& platform)
-    : parts_(parts), platform_(platform) {}
+    : parts_(parts), platform_(platform) {
+  platform_.guard.SetClose([this] { Close(); });
+}
 
 void frmMain::Form_Load() {
   parts_.forms.Add(*this);
-  RunHandler(platform_.boxes, [&] { Startup(); });
+  platform_.guard.Run([&] { RunHandler(platform_.boxes, [&] { Startup(); }); });
 }
 
 void frmMain::Startup() {
@@ -51,6 +55,9 @@ void frmMain::Startup() {
     Unload();
     return;
   }
+  // Once a close has been asked for (inside a box a step showed, or by a tick), no further
+  // step starts: the close follows the step it interrupted.
+  const CloseGuard& guard = platform_.guard;
 
   modSystemInfo& info = parts_.info;
   info.lRefreshTime = start.refreshTime;
@@ -64,7 +71,9 @@ void frmMain::Startup() {
   parts_.tray.TrayAddIcon(
       platform_.window,
       info.iEnableCPUIcon == kChecked ? parts_.icons.imgVFD(0) : parts_.icons.Icon(), kAppTitle);
+  if (guard.Pending()) return;
   info.OpenCounters();
+  if (guard.Pending()) return;
 
   // Without the font the monitor still runs, with blank text; say so once.
   try {
@@ -74,13 +83,16 @@ void frmMain::Startup() {
   } catch (const Failure& failure) {
     ReportFailure(platform_.boxes, failure);
   }
+  if (guard.Pending()) return;
 
   parts_.vfd.lPortAddress = portAddress_;
   SwitchDisplayOn();
 }
 
 void frmMain::SwitchDisplayOn() {
+  if (platform_.guard.Pending()) return;
   parts_.vfd.InitializeDisplay();
+  if (platform_.guard.Pending()) return;
   parts_.vfd.SetBrightness(start.brightness);
 }
 
@@ -88,38 +100,45 @@ void frmMain::tmrOneSecond_Timer() {
   // A frame sent from inside one of the driver's boxes would land in the middle of the byte
   // sequence the box interrupted. And a tick whose own failure is still on screen would only
   // stack the same report again every period.
-  if (destroyed_ || tickReportOpen_ || parts_.vfd.MessageBoxOpen()) return;
-  try {
-    parts_.info.RefreshScreen();
-  } catch (const Failure& failure) {
-    const FlagScope reporting(tickReportOpen_);
-    ReportFailure(platform_.boxes, failure);
+  // And once a close is waiting, nothing new starts.
+  if (destroyed_ || tickReportOpen_ || parts_.vfd.MessageBoxOpen() || platform_.guard.Pending()) {
+    return;
   }
-}
-
-void frmMain::TrayCallback(std::uint16_t eventNumber) {
-  RunHandler(platform_.boxes, [&] {
-    Form_MouseMove(0, 0, TrayEventToTwips(eventNumber, platform_.window.LogicalDpiX()), 0.0f);
-  });
-}
-
-void frmMain::Form_MouseMove(std::int16_t, std::int16_t, float x, float) {
-  RunHandler(platform_.boxes, [&] {
-    const std::int32_t lMessage =
-        DecodeTrayEvent(x, ScaleMode::kTwips, platform_.window.LogicalDpiX());
-    if (lMessage == tray_event::kLeftButtonDoubleClick) {
-      platform_.window.SetWindowStateNormal();
-      platform_.window.SetForegroundWindow();
-      parts_.about.Show();
-    } else if (lMessage == tray_event::kRightButtonUp) {
-      platform_.window.SetForegroundWindow();
-      mnuTray_.Update(parts_.vfd.bDisplayOn);
-      MenuCommand(platform_.popupMenu.Popup(mnuTray_.Items(), TrayMenu::kDefaultItem));
+  platform_.guard.Run([&] {
+    try {
+      parts_.info.RefreshScreen();
+    } catch (const Failure& failure) {
+      const FlagScope reporting(tickReportOpen_);
+      ReportFailure(platform_.boxes, failure);
     }
   });
 }
 
+void frmMain::TrayCallback(std::uint16_t eventNumber) {
+  Form_MouseMove(0, 0, TrayEventToTwips(eventNumber, platform_.window.LogicalDpiX()), 0.0f);
+}
+
+void frmMain::Form_MouseMove(std::int16_t, std::int16_t, float x, float) {
+  if (destroyed_ || platform_.guard.Pending()) return;
+  platform_.guard.Run([&] {
+    RunHandler(platform_.boxes, [&] {
+      const std::int32_t lMessage =
+          DecodeTrayEvent(x, ScaleMode::kTwips, platform_.window.LogicalDpiX());
+      if (lMessage == tray_event::kLeftButtonDoubleClick) {
+        platform_.window.SetWindowStateNormal();
+        platform_.window.SetForegroundWindow();
+        parts_.about.Show();
+      } else if (lMessage == tray_event::kRightButtonUp) {
+        platform_.window.SetForegroundWindow();
+        mnuTray_.Update(parts_.vfd.bDisplayOn);
+        MenuCommand(platform_.popupMenu.Popup(mnuTray_.Items(), TrayMenu::kDefaultItem));
+      }
+    });
+  });
+}
+
 void frmMain::MenuCommand(std::int32_t id) {
+  if (platform_.guard.Pending()) return;  // the menu was ended by the close
   switch (id) {
     case menu_id::kPreferences:
       mnuPreferences_Click();
@@ -141,13 +160,19 @@ void frmMain::MenuCommand(std::int32_t id) {
   }
 }
 
+template <typename Step>
+void frmMain::RunCommand(Step&& step) {
+  if (destroyed_ || platform_.guard.Pending()) return;
+  platform_.guard.Run([&] { RunHandler(platform_.boxes, std::forward<Step>(step)); });
+}
+
 void frmMain::mnuPreferences_Click() {
-  RunHandler(platform_.boxes, [&] { parts_.preferences.Show(); });
+  RunCommand([&] { parts_.preferences.Show(); });
 }
 
 void frmMain::mnuStartStop_Click() {
   UserChoseDisplay();
-  RunHandler(platform_.boxes, [&] {
+  RunCommand([&] {
     // Decided by the display's state now, not by the caption the menu showed.
     if (parts_.vfd.bDisplayOn) {
       parts_.vfd.TurnDisplayOff();
@@ -159,14 +184,14 @@ void frmMain::mnuStartStop_Click() {
 
 void frmMain::mnuReload_Click() {
   UserChoseDisplay();
-  RunHandler(platform_.boxes, [&] {
+  RunCommand([&] {
     parts_.vfd.TurnDisplayOff();
     SwitchDisplayOn();
   });
 }
 
 void frmMain::mnuAbout_Click() {
-  RunHandler(platform_.boxes, [&] { parts_.about.Show(); });
+  RunCommand([&] { parts_.about.Show(); });
 }
 
 void frmMain::mnuExit_Click() {
@@ -189,17 +214,26 @@ void frmMain::BeforeSleep() {
 void frmMain::AfterResume() {
   if (destroyed_ || !asleep_) return;
   asleep_ = false;
-  if (resumeHook_) RunHandler(platform_.boxes, [&] { resumeHook_(); });
-  // Switched on during the sleep, or on before it: either way the module has lost what it
-  // was told, so it gets the whole sequence again.
-  if (!onBeforeSleep_ && !parts_.vfd.bDisplayOn) return;
-  RunHandler(platform_.boxes, [&] {
-    parts_.vfd.TurnDisplayOff();
-    SwitchDisplayOn();
+  // Once a close is waiting the module stays off.
+  if (platform_.guard.Pending()) return;
+  platform_.guard.Run([&] {
+    if (resumeHook_) RunHandler(platform_.boxes, [&] { resumeHook_(); });
+    // Switched on during the sleep, or on before it: either way the module has lost what it
+    // was told, so it gets the whole sequence again.
+    if (!onBeforeSleep_ && !parts_.vfd.bDisplayOn) return;
+    RunHandler(platform_.boxes, [&] {
+      parts_.vfd.TurnDisplayOff();
+      SwitchDisplayOn();
+    });
   });
 }
 
 void frmMain::Unload() {
+  if (unloading_ || destroyed_) return;
+  platform_.guard.RequestClose();
+}
+
+void frmMain::Close() {
   if (unloading_ || destroyed_) return;
   unloading_ = true;
   Form_Unload();

@@ -11,6 +11,7 @@
 
 namespace lumeroth {
 
+class CloseGuard;
 class Environment;
 class InstanceCheck;
 class MainWindow;
@@ -50,6 +51,7 @@ class frmMain : public Form {
     InstanceCheck& instance;
     Environment& environment;
     Timer& timer;
+    CloseGuard& guard;
   };
 
   frmMain(const Parts& parts, const Platform& platform);
@@ -89,7 +91,8 @@ class frmMain : public Form {
   void SetResumeHook(std::function<void()> hook) { resumeHook_ = std::move(hook); }
   bool Asleep() const { return asleep_; }
 
-  // Closing the window, however it comes about, runs the shutdown sequence once.
+  // Closing the window, however it comes about, runs the shutdown sequence once: at once, or,
+  // asked for inside a handler (a box, the menu, a step of start-up), once that has returned.
   void Unload() override;
 
   // The menu as last popped up.
@@ -98,6 +101,10 @@ class frmMain : public Form {
 
  private:
   void Startup();
+  // One menu command as a handler of its own; nothing starts once a close is waiting.
+  template <typename Step>
+  void RunCommand(Step&& step);
+  void Close();
   void Form_Unload();
   void MenuCommand(std::int32_t id);
   void SwitchDisplayOn();

@@ -19,6 +19,9 @@ ConsoleFrontEnd::ConsoleFrontEnd(const ConsolePlatform& platform)
            dialogs, iconHandles, platform.instance, platform.environment, platform.shellOpen,
            window}) {
   if (terminal && terminal->Active()) loop.Attach(terminal.get());
+  // A signal or the terminal's end, even inside a box: the close is asked for at once, and
+  // carried out once the step the box interrupted is done.
+  loop.OnInterrupted([this] { app.main.Unload(); });
   loop.SetTick([this] {
     app.main.tmrOneSecond_Timer();
     if (afterTick_) afterTick_();

@@ -80,10 +80,11 @@ void ConsoleLoop::Wait(Clock::time_point deadline) {
   ++wakeups_;
   lookedSinceTick_ = true;
   if (ready <= 0) return;  // the deadline, or a signal (EINTR): the loop looks again
+  bool interrupted = false;
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
     if (fds[i].fd == stopFd_) {
-      stopped_ = true;
+      stopped_ = interrupted = true;
     } else if (fds[i].fd == eventFd) {
       source_->HandleEvents();
       RequestRedraw();
@@ -93,8 +94,12 @@ void ConsoleLoop::Wait(Clock::time_point deadline) {
     } else if (fds[i].fd == inputFd) {
       bool ended = false;
       source_->ReadInput(ended);
-      if (ended) ended_ = true;
+      if (ended) ended_ = interrupted = true;
     }
+  }
+  if (interrupted && !interruptReported_ && interrupted_) {
+    interruptReported_ = true;
+    interrupted_();
   }
 }
 

@@ -89,6 +89,9 @@ class ConsoleLoop {
 
   // Asks every loop to end (the main window was destroyed, or the user interrupted).
   void Stop() { stopped_ = true; }
+  // Runs once, when a termination signal or the terminal's end has stopped the loop: the
+  // program asks for its close there, so a step a box interrupted knows not to go on.
+  void OnInterrupted(std::function<void()> interrupted) { interrupted_ = std::move(interrupted); }
   bool Stopped() const;
 
   // How often the loop has woken from its wait, and how many ticks it ran: for measuring.
@@ -108,6 +111,8 @@ class ConsoleLoop {
   int watchFd_ = -1;
   std::function<bool()> onWatchReady_;
   std::function<void()> onTick_;
+  std::function<void()> interrupted_;
+  bool interruptReported_ = false;
   std::chrono::milliseconds interval_{1000};
   Clock::time_point nextTick_ = Clock::now() + interval_;
   std::function<void()> redraw_;

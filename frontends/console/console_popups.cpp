@@ -12,13 +12,15 @@ void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, Me
                        : icon == MessageIcon::kInformation ? "(i) "
                                                            : "";
   std::string body(text);
-  if (!screen_.Terminal() || loop_.InputEnded()) {
+  // Once the program is closing (the loop stopped), nobody is asked either.
+  const bool unattended = loop_.InputEnded() || loop_.Stopped();
+  if (!screen_.Terminal() || unattended) {
     // Nobody can press OK: write the box down (to the journal, for a service) and go on as
     // if it was dismissed.
     std::string out = "[" + std::string(title) + "] " + std::string(symbol);
     for (char c : body) out += c == '\r' ? ' ' : c == '\n' ? ' ' : c;
     log.Write(out);
-    if (loop_.InputEnded()) return;
+    if (unattended) return;
   }
   std::vector<StyledLine> lines;
   lines.push_back({{" " + std::string(title) + " ", kInverseStyle}});
@@ -51,7 +53,7 @@ void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, Me
 }
 
 std::int32_t ConsolePopupMenu::Popup(std::span<const MenuItem> items, std::int32_t defaultId) {
-  if (loop_.InputEnded()) return 0;
+  if (loop_.InputEnded() || loop_.Stopped()) return 0;
   std::vector<MenuItem> menu(items.begin(), items.end());
   std::size_t selected = 0;
   for (std::size_t i = 0; i < menu.size(); ++i) {

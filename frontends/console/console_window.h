@@ -29,6 +29,8 @@ class ConsoleMainWindow : public MainWindow {
   void SetWindowStateNormal() override {}
   void SetForegroundWindow() override {}
   void Destroy() override { loop_.Stop(); }
+  // Stopping the loop ends every nested one; the boxes see it and stop waiting.
+  void EndModalLoops() override { loop_.Stop(); }
 
  private:
   ConsoleLoop& loop_;

@@ -56,6 +56,10 @@ QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
     trayStandIn = std::make_unique<TrayStandIn>(clicks);
   }
   notifyIcon.OnChange([this] { TrayChanged(); });
+  window.OnEndModalLoops([this] {
+    boxes.EndOpen();
+    popupMenu.Dismiss();
+  });
   QCoreApplication::instance()->installEventFilter(&quitFilter);
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace lumeroth::qt {
@@ -159,11 +160,22 @@ std::int32_t QtPopupMenu::Popup(std::span<const MenuItem> items, std::int32_t de
     actions.emplace_back(action, item.id);
   }
   // A menu opened from the tray is dismissed by a click anywhere else, like any popup.
+  QMenu* outer = std::exchange(open_, &menu);
   const QAction* chosen = menu.exec(QCursor::pos());
+  open_ = outer;
   for (const auto& [action, id] : actions) {
     if (action == chosen) return id;
   }
   return 0;
+}
+
+void QtPopupMenu::Dismiss() {
+  if (open_ != nullptr) open_->close();
+}
+
+void QtMessageBoxes::EndOpen() {
+  unattended_ = true;
+  for (QMessageBox* box : open_) box->done(QMessageBox::Ok);
 }
 
 void QtMessageBoxes::Show(std::string_view text, std::string_view title, MessageButtons,
@@ -180,7 +192,9 @@ void QtMessageBoxes::Show(std::string_view text, std::string_view title, Message
                                                                        : QMessageBox::NoIcon;
   QMessageBox box(symbol, FromText(title), FromText(text), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
+  open_.push_back(&box);
   box.exec();
+  open_.pop_back();
 }
 
 bool QtShellOpen::OpenDocument(std::string_view address) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/box_log.h"
 #include "platform/icon_handles.h"
@@ -22,6 +23,9 @@
 #include "platform/popup_menu.h"
 #include "platform/shell_open.h"
 #include "platform/timer.h"
+
+class QMenu;
+class QMessageBox;
 
 namespace lumeroth::qt {
 
@@ -60,12 +64,18 @@ class QtMainWindow : public MainWindow {
   void SetWindowStateNormal() override {}
   void SetForegroundWindow() override {}
   void Destroy() override;
+  void EndModalLoops() override {
+    if (endModalLoops_) endModalLoops_();
+  }
+  // What ends the open boxes and menu: the front end's boxes and menu.
+  void OnEndModalLoops(std::function<void()> end) { endModalLoops_ = std::move(end); }
 
   bool Destroyed() const { return destroyed_; }
 
  private:
   std::int32_t dpiX_;
   bool destroyed_ = false;
+  std::function<void()> endModalLoops_;
 };
 
 class QtIconHandles : public IconHandles {
@@ -116,6 +126,11 @@ class QtNotifyIcon : public NotifyIcon {
 class QtPopupMenu : public PopupMenu {
  public:
   std::int32_t Popup(std::span<const MenuItem> items, std::int32_t defaultId) override;
+  // Closes the open menu, as a click elsewhere would.
+  void Dismiss();
+
+ private:
+  QMenu* open_ = nullptr;
 };
 
 // Application-modal QMessageBox; exec() runs a nested event loop, so ticks go on.
@@ -127,12 +142,16 @@ class QtMessageBoxes : public MessageBoxes {
   explicit QtMessageBoxes(bool unattended = false) : unattended_(unattended) {}
 
   void SetUnattended(bool unattended) { unattended_ = unattended; }
+  // Nobody may be there to answer: the open boxes end as if OK was pressed, and later ones
+  // go to standard error.
+  void EndOpen();
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
   BoxLog log;
 
  private:
   bool unattended_;
+  std::vector<QMessageBox*> open_;
 };
 
 // The desktop's handler for the address, through QDesktopServices.

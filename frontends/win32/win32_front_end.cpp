@@ -16,7 +16,11 @@ Win32FrontEnd::Win32FrontEnd(const Win32Platform& platform)
                 app.main.TrayCallback(eventNumber);
                 if (displayWindow) displayWindow->Refresh();
               },
-              [this] { app.main.Unload(); }}),
+              [this] { app.main.Unload(); },
+              [this] {
+                boxes.EndOpen();
+                Win32PopupMenu::Dismiss();
+              }}),
       timer(window),
       popupMenu(window),
       displayWindow(platform.display ? std::make_unique<VirtualDisplayWindow>(

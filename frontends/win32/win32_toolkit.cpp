@@ -257,9 +257,39 @@ UINT Win32MessageBoxes::Flags(MessageButtons, MessageIcon icon) {
 
 void Win32MessageBoxes::Show(std::string_view text, std::string_view title, MessageButtons buttons,
                              MessageIcon icon) {
+  if (unattended_) {
+    std::string line = "[" + std::string(title) + "] " + std::string(text);
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    line += "\n";
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+      WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+    return;
+  }
   // Owned by the active window of this thread (an open dialog), so that one waits for it.
+  ++open_;
   MessageBoxA(GetActiveWindow(), std::string(text).c_str(), std::string(title).c_str(),
               Flags(buttons, icon));
+  --open_;
+}
+
+void Win32MessageBoxes::EndOpen() {
+  unattended_ = true;
+  if (open_ == 0) return;
+  // A message box is a dialog of the system's dialog class, run by this thread.
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM) -> BOOL {
+        char name[16] = {};
+        if (GetClassNameA(hwnd, name, sizeof name) > 0 && std::string_view(name) == "#32770") {
+          EndDialog(hwnd, IDOK);
+        }
+        return TRUE;
+      },
+      0);
 }
 
 std::int32_t Win32PopupMenu::Popup(std::span<const MenuItem> items, std::int32_t defaultId) {

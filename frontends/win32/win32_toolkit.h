@@ -50,6 +50,7 @@ struct MainWindowEvents {
   std::function<void()> tick;
   std::function<void(std::uint16_t)> trayCallback;  // the low word of the mouse message's x
   std::function<void()> close;                      // WM_CLOSE and the end of the session
+  std::function<void()> endModalLoops;              // ends the open boxes and menu
 };
 
 // The hidden main window "Lumeroth": created minimised and hidden, never shown, no taskbar
@@ -67,6 +68,9 @@ class Win32MainWindow : public MainWindow {
   void SetWindowStateNormal() override;
   void SetForegroundWindow() override;
   void Destroy() override;
+  void EndModalLoops() override {
+    if (events_.endModalLoops) events_.endModalLoops();
+  }
 
   HWND Handle() const { return hwnd_; }
   bool Destroyed() const { return hwnd_ == nullptr; }
@@ -101,6 +105,13 @@ class Win32MessageBoxes : public MessageBoxes {
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
   static UINT Flags(MessageButtons buttons, MessageIcon icon);
+  // Nobody may be there to answer: the open boxes end as if OK was pressed, and later ones
+  // are written to standard error, when there is one, instead of waiting.
+  void EndOpen();
+
+ private:
+  int open_ = 0;
+  bool unattended_ = false;
 };
 
 // TrackPopupMenu at the mouse, with the foreground dance that lets a click elsewhere dismiss
@@ -109,6 +120,8 @@ class Win32PopupMenu : public PopupMenu {
  public:
   explicit Win32PopupMenu(const Win32MainWindow& window) : window_(window) {}
   std::int32_t Popup(std::span<const MenuItem> items, std::int32_t defaultId) override;
+  // Closes the open menu, as a click elsewhere would.
+  static void Dismiss() { EndMenu(); }
 
  private:
   const Win32MainWindow& window_;

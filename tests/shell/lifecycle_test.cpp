@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app_support/failure_report.h"
 #include "tests/shell/shell_rig.h"
@@ -260,6 +263,97 @@ TEST(Tick, AFailureIsReportedAndTheTicksGoOn) {
   rig.TakeBytes();
   rig.app.main.tmrOneSecond_Timer();
   EXPECT_EQ(rig.TakeBytes().size(), kFrameBytes);
+}
+
+// A close asked for inside a box or the menu (a signal, Exit, the last of --ticks) ends what
+// is open, waits for the step it interrupted and is carried out then: nothing starts after it,
+// and the switch-off is the last thing on the wire.
+struct CloseInside {
+  const char* name;
+  bool withFont;
+  std::function<void(ShellRig&)> act;
+  // Switch-on commands (0x5F) and brightness commands (0x40, one of them the
+  // initialisation's) on the wire; a switch-off last when any was sent.
+  int switchOns;
+  int brightnessCommands;
+};
+
+TEST(Close, AskedForInsideABoxOrTheMenuWaitsForTheStepAndNothingStartsAfter) {
+  const auto closeInBox = [](ShellRig& rig) {
+    rig.boxes.whileOpen = [&rig](const fake::ShownBox&) { rig.app.main.Unload(); };
+  };
+  const std::vector<CloseInside> cases = {
+      {"the font's Error box", false,
+       [&](ShellRig& rig) {
+         closeInBox(rig);
+         rig.app.main.Form_Load();
+       },
+       0, 0},
+      {"a tick inside the font's box, the last of a scripted run", false,
+       [&](ShellRig& rig) {
+         rig.boxes.whileOpen = [&rig](const fake::ShownBox&) {
+           rig.app.main.tmrOneSecond_Timer();
+           rig.app.main.mnuExit_Click();
+         };
+         rig.app.main.Form_Load();
+       },
+       0, 0},
+      {"a driver box of the initialisation's first byte", true,
+       [&](ShellRig& rig) {
+         rig.port.failAt = 2;  // the data write of the first byte
+         closeInBox(rig);
+         rig.app.main.Form_Load();
+       },
+       0, 1},
+      {"a driver box in the middle of a frame", true,
+       [&](ShellRig& rig) {
+         rig.app.main.Form_Load();
+         rig.port.failAt = rig.port.writes + 1003;  // inside a byte's transfer
+         closeInBox(rig);
+         rig.app.main.tmrOneSecond_Timer();
+       },
+       1, 2},
+      {"the tray menu, Reinitialize chosen as the close came", true,
+       [&](ShellRig& rig) {
+         rig.app.main.Form_Load();
+         rig.popupMenu.choose = [&rig](const fake::PopupShown&) {
+           rig.app.main.Unload();
+           return menu_id::kReload;
+         };
+         rig.app.main.TrayCallback(tray_event::kRightButtonUp);
+       },
+       1, 2},
+  };
+  const std::filesystem::path noFont =
+      std::filesystem::path(testing::TempDir()) / "lumeroth_close_no_font";
+  std::filesystem::create_directories(noFont);
+  for (const CloseInside& c : cases) {
+    SCOPED_TRACE(c.name);
+    RigOptions options;
+    if (!c.withFont) options.appPath = noFont.string();
+    ShellRig rig(options);
+    bool endedWhileOpen = false;
+    rig.window.onEndModalLoops = [&] { endedWhileOpen = !rig.window.destroyed; };
+    c.act(rig);
+
+    EXPECT_TRUE(endedWhileOpen) << "the open box or menu was not ended first";
+    EXPECT_TRUE(rig.window.destroyed);
+    EXPECT_EQ(rig.app.forms.Count(), 0u);
+    const std::vector<std::string> log = rig.TakeLog();
+    const auto ended = std::find(log.begin(), log.end(), "EndModalLoops");
+    const auto shutdown = std::find(log.begin(), log.end(), "PdhCloseQuery");
+    EXPECT_LT(ended, shutdown);
+    EXPECT_EQ(log.back(), "DestroyMainWindow");
+    const std::vector<std::uint16_t> bytes = rig.TakeBytes();
+    EXPECT_FALSE(rig.display.On());
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), Cmd(0x5F)), c.switchOns);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), Cmd(0x40)), c.brightnessCommands);
+    if (c.brightnessCommands > 0) {
+      ASSERT_GE(bytes.size(), 2u);
+      EXPECT_EQ(std::vector<std::uint16_t>(bytes.end() - 2, bytes.end()),
+                (std::vector<std::uint16_t>{Cmd(0x20), Cmd(0x00)}));
+    }
+  }
 }
 
 TEST(ReportFailure, ShowsNumberAndDescriptionOnTheirOwnLine) {

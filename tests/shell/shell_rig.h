@@ -26,10 +26,13 @@ class LoggingPort : public PortIO {
   LoggingPort(VirtualDisplay& display, fake::CallLog& log) : display_(display), log_(log) {}
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override {
     if (log_.entries.empty() || log_.entries.back() != "wire") log_.Add("wire");
-    if (failing) throw Failure(2, "No such file or directory");
+    ++writes;
+    if (failing || writes == failAt) throw Failure(2, "No such file or directory");
     display_.DlPortWritePortUshort(port, value);
   }
   bool failing = false;
+  std::size_t writes = 0;
+  std::size_t failAt = 0;  // the one write (counted from 1) that fails; 0 for none
 
  private:
   VirtualDisplay& display_;

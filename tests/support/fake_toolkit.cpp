@@ -228,4 +228,9 @@ void FakeMainWindow::Destroy() {
   destroyed = true;
 }
 
+void FakeMainWindow::EndModalLoops() {
+  Log("EndModalLoops");
+  if (onEndModalLoops) onEndModalLoops();
+}
+
 }  // namespace lumeroth::fake

@@ -206,8 +206,11 @@ class FakeMainWindow : public MainWindow, public Logged {
   void SetWindowStateNormal() override;
   void SetForegroundWindow() override;
   void Destroy() override;
+  void EndModalLoops() override;
 
   bool destroyed = false;
+  // Called by EndModalLoops: a test ends the box or menu it holds open.
+  std::function<void()> onEndModalLoops;
   int foregrounds = 0;
   int normalStates = 0;
 
