@@ -258,10 +258,11 @@ UINT Win32MessageBoxes::Flags(MessageButtons, MessageIcon icon) {
 void Win32MessageBoxes::Show(std::string_view text, std::string_view title, MessageButtons buttons,
                              MessageIcon icon) {
   if (unattended_) {
-    std::string line = "[" + std::string(title) + "] " + std::string(text);
-    std::replace(line.begin(), line.end(), '\r', ' ');
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    line += "\n";
+    std::string line = "[";
+    line.append(title.data(), title.size());
+    line.append("] ");
+    for (const char c : text) line.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    line.push_back('\n');
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     DWORD written = 0;
     if (error != nullptr && error != INVALID_HANDLE_VALUE) {

@@ -3,7 +3,7 @@
 # signals, a suspended job, odd font files and a full disk.
 #   terminal_test.sh PROGRAM SCENARIO
 # SCENARIO: keys (80x24, F-keys and Alt in the refresh box, Ctrl-S, Ctrl-Z/fg, hang-up),
-# term, closed, png, second, font, slow (ticks slower than the refresh, closed five ways).
+# term, closed, png, second, font, box (closed while a start-up box is open), slow (ticks slower than the refresh, closed five ways).
 set -euo pipefail
 program=$(readlink -f "$1")
 scenario=$2
@@ -172,6 +172,29 @@ case "$scenario" in
       [ "$status" -eq 0 ] || fail "$kind font: exit status $status"
       grep -qF "not a regular file" "$work/err" || fail "$kind font: $(cat "$work/err")"
     done
+    ;;
+
+  box)
+    # Closed while start-up's "Error" box (no font.dat) is open, by a signal and by the last
+    # of --ticks: the box ends, start-up goes no further, and the module is never switched on
+    # after the shutdown.
+    mv "$work/bin/font.dat" "$work/font.dat.away"
+    for closer in term ticks; do
+      rm -f "$trace"
+      ticks=""
+      [ $closer = ticks ] && ticks="--ticks 2"
+      tmux_ new-session -d -s t -x 80 -y 24 "exec $bin --port virtual $ticks --trace $trace"
+      pid=$(tmux_ display-message -p -t t '#{pane_pid}')
+      leftovers+=("$pid")
+      if [ $closer = term ]; then
+        wait_for "screen_has 'An error has occured'" 5 || fail "$closer: no Error box"
+        kill -TERM "$pid"
+      fi
+      wait_for "! kill -0 $pid 2>/dev/null" 10 || fail "$closer: the program did not end"
+      grep -q '^0x378 0x005F$' "$trace" && fail "$closer: the module was switched on after the close"
+      tmux_ kill-server 2>/dev/null || true
+    done
+    mv "$work/font.dat.away" "$work/bin/font.dat"
     ;;
 
   slow)

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -93,6 +94,23 @@ bool ScreenShown(const PixelBuffer& picture) {
          AnyLit(picture, 56, 62);
 }
 
+// An X server of the test's own; returns the display number it took, or nothing.
+std::string StartX(QProcess& server) {
+  // Xvfb writes the display number it took to descriptor 3.
+  int pipe[2] = {-1, -1};
+  if (::pipe(pipe) != 0) return {};
+  server.setChildProcessModifier([write = pipe[1]] { ::dup2(write, 3); });
+  server.start("Xvfb", {"-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+  ::close(pipe[1]);
+  std::string number;
+  if (server.waitForStarted()) {
+    char c = 0;
+    while (::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
+  }
+  ::close(pipe[0]);
+  return number;
+}
+
 }  // namespace
 
 class QtProgramTest : public QObject {
@@ -148,19 +166,9 @@ class QtProgramTest : public QObject {
   }
 
   void killedDesktopStillSwitchesTheModuleOff() {
-    // An X server of the test's own: it writes the display number it took to descriptor 3.
-    int pipe[2] = {-1, -1};
-    QCOMPARE(::pipe(pipe), 0);
     QProcess server;
-    server.setChildProcessModifier([write = pipe[1]] { ::dup2(write, 3); });
-    server.start("Xvfb", {"-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    ::close(pipe[1]);
-    QVERIFY2(server.waitForStarted(), "Xvfb is needed (scripts/setup-debian installs it)");
-    std::string number;
-    char c = 0;
-    while (::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(pipe[0]);
-    QVERIFY2(!number.empty(), "Xvfb gave no display number");
+    const std::string number = StartX(server);
+    QVERIFY2(!number.empty(), "Xvfb is needed (scripts/setup-debian installs it)");
 
     QTemporaryDir dir;
     const QString trace = dir.filePath("wire.txt");
@@ -181,6 +189,41 @@ class QtProgramTest : public QObject {
     QVERIFY2(!display.On(), qPrintable(QString::fromUtf8(program.readAllStandardError())));
     QCOMPARE(display.Bytes().back(), std::uint16_t{0x00});
     QCOMPARE(display.ViolationCount(), std::size_t{0});
+  }
+
+  void closedWhileStartUpsBoxIsOpenNeverSwitchesTheModuleOnAfter() {
+    // Without font.dat start-up shows its "Error" box, on a desktop where it waits for OK.
+    QProcess server;
+    const std::string number = StartX(server);
+    QVERIFY2(!number.empty(), "Xvfb is needed (scripts/setup-debian installs it)");
+    for (const bool bySignal : {true, false}) {
+      QTemporaryDir dir;
+      const QString copy = dir.filePath("lumeroth");
+      QVERIFY(QFile::copy(LUMEROTH_PROGRAM, copy));
+      const QString trace = dir.filePath("wire.txt");
+      QProcessEnvironment environment = Environment(dir);
+      environment.remove("QT_QPA_PLATFORM");
+      environment.insert("DISPLAY", QString::fromStdString(":" + number));
+      QProcess program;
+      program.setProcessEnvironment(environment);
+      QStringList arguments{"--port", "virtual", "--trace", trace};
+      if (!bySignal)
+        arguments << "--ticks"
+                  << "2";
+      program.start(copy, arguments);
+      QVERIFY(program.waitForStarted());
+      if (bySignal) {
+        QTest::qWait(2000);  // the box is up, the ticks run inside it
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+      }
+      QVERIFY2(program.waitForFinished(20000), bySignal ? "TERM" : "--ticks 2");
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+      VirtualDisplay display(888);
+      Replay(trace, display);
+      // The close came before start-up's switch-on: nothing may switch the module on after it.
+      QVERIFY2(!display.On(), bySignal ? "TERM" : "--ticks 2");
+      QCOMPARE(std::count(display.Bytes().begin(), display.Bytes().end(), std::uint16_t{0x5F}), 0);
+    }
   }
 
   void commandLineAnswersWithoutADisplay() {
