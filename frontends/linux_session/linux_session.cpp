@@ -60,6 +60,7 @@ LinuxSession::Start LinuxSession::Begin() {
     alreadyRunning_ = true;
     return Start::kAlreadyRunning;
   }
+  if (!instance_.Problem().empty()) Say(instance_.Problem());
   // The module was asked for: reach it before the first write, and say once what is wrong
   // rather than in a box for every write.
   if (hardware_) {

@@ -1,6 +1,7 @@
-// Single-instance check on Linux: an advisory lock on a file in the user's runtime folder.
-// The kernel drops the lock when the process ends, however it ends, so a crash never leaves
-// a stale "already running".
+// Single-instance check on Linux: an advisory lock on a file in a folder only this user can
+// write to. The kernel drops the lock when the process ends, however it ends, so a crash never
+// leaves a stale "already running"; and as no other user can create, replace or hold a file
+// there, nobody else can make the program think it runs already.
 #pragma once
 
 #include <string>
@@ -11,20 +12,30 @@ namespace lumeroth::linux_platform {
 
 class LinuxInstanceCheck : public InstanceCheck {
  public:
-  // `lockPath` empty: $XDG_RUNTIME_DIR/lumeroth.lock, or /tmp/lumeroth-<uid>.lock without it.
+  // `lockPath` empty: lumeroth.lock in the first of these folders that is ours alone (owned
+  // by this user, writable by nobody else): $XDG_RUNTIME_DIR; ${TMPDIR:-/tmp}/lumeroth-<uid>,
+  // made with mode 0700 when missing; the home folder's .cache/lumeroth, likewise.
   explicit LinuxInstanceCheck(std::string lockPath = {});
   ~LinuxInstanceCheck() override;
   LinuxInstanceCheck(const LinuxInstanceCheck&) = delete;
   LinuxInstanceCheck& operator=(const LinuxInstanceCheck&) = delete;
 
-  // Claims the lock for this process; true when another process holds it. A lock file that
-  // cannot be opened at all counts as no previous instance, so the program still starts.
+  // Claims the lock for this process; true when another process holds it. When no lock can
+  // be taken anywhere the program still starts, and Problem() says why.
   bool PrevInstance() override;
 
+  // The lock file taken (or last tried).
   const std::string& LockPath() const { return lockPath_; }
+  // Why no instance check could be made, or empty.
+  const std::string& Problem() const { return problem_; }
 
  private:
+  // Opens and locks `path`: 1 held by another process, 0 claimed, -1 unusable (errno).
+  int Claim(const std::string& path);
+
+  std::string givenPath_;
   std::string lockPath_;
+  std::string problem_;
   int fd_ = -1;
 };
 

@@ -3,7 +3,7 @@
 # signals, a suspended job, odd font files and a full disk.
 #   terminal_test.sh PROGRAM SCENARIO
 # SCENARIO: keys (80x24, F-keys and Alt in the refresh box, Ctrl-S, Ctrl-Z/fg, hang-up),
-# term, closed, png, second, font, box (closed while a start-up box is open), slow (ticks slower than the refresh, closed five ways).
+# term, closed, png, second, font, instance, box (closed while a start-up box is open), slow (ticks slower than the refresh, closed five ways).
 set -euo pipefail
 program=$(readlink -f "$1")
 scenario=$2
@@ -172,6 +172,57 @@ case "$scenario" in
       [ "$status" -eq 0 ] || fail "$kind font: exit status $status"
       grep -qF "not a regular file" "$work/err" || fail "$kind font: $(cat "$work/err")"
     done
+    ;;
+
+  instance)
+    # The single-instance check with no usable runtime folder, and with another user
+    # squatting the lock's places. Acting as a second user takes root.
+    if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+      echo "skipped: needs root and setpriv to act as another user"
+      exit 0
+    fi
+    as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; }
+    chmod 755 "$work" "$work/bin"
+    mkdir -m 1777 "$work/tmp"
+    # A runtime folder the user may not write to (root's, mode 0755): both starts must still
+    # meet at one lock.
+    mkdir -m 755 "$work/rootruntime"
+    as_nobody env XDG_RUNTIME_DIR="$work/rootruntime" TMPDIR="$work/tmp" \
+      "$bin" --port virtual --ticks 4 </dev/null >/dev/null 2>&1 &
+    first=$!
+    sleep 1.5
+    set +e
+    as_nobody env XDG_RUNTIME_DIR="$work/rootruntime" TMPDIR="$work/tmp" \
+      "$bin" --port virtual --ticks 1 </dev/null >/dev/null 2>"$work/err"
+    status=$?
+    set -e
+    wait "$first"
+    [ "$status" -eq 3 ] || fail "with an unwritable runtime folder the second start ran ($status)"
+
+    # No runtime folder, and another user holds a lock where ours would go (and made the
+    # folder of our name): we still start, and a second start of ours is still refused.
+    unset XDG_RUNTIME_DIR
+    squat="$work/tmp/lumeroth-$(id -u)"
+    as_nobody mkdir -m 777 "$squat"
+    as_nobody touch "$work/tmp/lumeroth-$(id -u).lock"
+    as_nobody flock "$work/tmp/lumeroth-$(id -u).lock" sleep 30 &
+    leftovers+=("$!")
+    as_nobody flock "$squat/lumeroth.lock" sleep 30 &
+    leftovers+=("$!")
+    export HOME="$work/home"
+    mkdir -m 700 "$HOME"
+    sleep 0.5
+    TMPDIR="$work/tmp" "$bin" --port virtual --ticks 4 </dev/null >/dev/null 2>&1 &
+    first=$!
+    sleep 1.5
+    set +e
+    TMPDIR="$work/tmp" "$bin" --port virtual --ticks 1 </dev/null >/dev/null 2>"$work/err"
+    status=$?
+    wait "$first"
+    first_status=$?
+    set -e
+    [ "$first_status" -eq 0 ] || fail "another user's lock made us refuse to start ($first_status)"
+    [ "$status" -eq 3 ] || fail "with the lock's places squatted a second start ran ($status)"
     ;;
 
   box)

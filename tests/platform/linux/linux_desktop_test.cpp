@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "platform/linux/linux_environment.h"
 #include "platform/linux/linux_instance.h"
@@ -31,9 +34,63 @@ TEST(LinuxInstanceCheck, SecondClaimSeesTheFirst) {
   std::filesystem::remove(path);
 }
 
-TEST(LinuxInstanceCheck, UnusableLockFileStillStarts) {
+TEST(LinuxInstanceCheck, UnusableLockFileStillStartsAndSaysWhy) {
   LinuxInstanceCheck check("/nonexistent-folder/lumeroth.lock");
   EXPECT_FALSE(check.PrevInstance());
+  EXPECT_NE(check.Problem().find("/nonexistent-folder/lumeroth.lock"), std::string::npos);
+}
+
+// Sets an environment variable for as long as it lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(LinuxInstanceCheck, ARuntimeFolderOthersMayWriteToIsPassedOverNotSkipped) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("lumeroth-instance-" + std::to_string(getpid()));
+  fs::create_directories(root / "runtime");
+  fs::create_directories(root / "tmp");
+  // Anyone may write here, so anyone could plant or hold the lock: not used.
+  fs::permissions(root / "runtime", fs::perms::all);
+  const ScopedVariable runtime("XDG_RUNTIME_DIR", (root / "runtime").string());
+  const ScopedVariable tmp("TMPDIR", (root / "tmp").string());
+  const std::string ours = (root / "tmp" / ("lumeroth-" + std::to_string(geteuid()))).string();
+  {
+    LinuxInstanceCheck first;
+    EXPECT_FALSE(first.PrevInstance());
+    EXPECT_EQ(first.LockPath(), ours + "/lumeroth.lock");
+    EXPECT_TRUE(first.Problem().empty());
+    EXPECT_EQ(fs::status(ours).permissions(), fs::perms::owner_all);
+    LinuxInstanceCheck second;
+    EXPECT_TRUE(second.PrevInstance()) << "the second start was not refused";
+  }
+  // A folder of that name that others may write to (someone made it first) is passed over
+  // too, for the next of this user's own: a squatter cannot make us refuse to start.
+  fs::remove_all(ours);
+  fs::create_directories(ours);
+  fs::permissions(ours, fs::perms::all);
+  LinuxInstanceCheck third;
+  EXPECT_FALSE(third.PrevInstance());
+  EXPECT_NE(third.LockPath().rfind(ours, 0), 0u) << third.LockPath();
+  fs::remove_all(root);
 }
 
 TEST(LinuxEnvironment, AppPathIsTheTestBinarysFolder) {
