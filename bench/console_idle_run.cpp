@@ -40,12 +40,17 @@ struct Result {
   std::uint64_t wakeups = 0;
 };
 
+double PerTick(const Result& result, double amount) {
+  return result.ticks > 0 ? amount / static_cast<double>(result.ticks) : 0.0;
+}
+
 // Runs the monitor for `seconds` at `refreshMs`, after a first tick to settle start-up.
 Result Run(linux_session::LinuxSession& session, int refreshMs, double seconds) {
   console::ConsoleFrontEnd frontEnd({session.port(), session.Display(), session.clock(),
                                      session.perf(), session.instance(), session.environment(),
                                      session.shellOpen(), false, session.SignalFd()});
-  frontEnd.timer.SetInterval(refreshMs);
+  // The refresh time as a start value, as --refresh gives it: start-up sets the timer from it.
+  frontEnd.app.main.start.refreshTime = refreshMs;
   Result result;
   bool measuring = false;
   Clock::time_point start;
@@ -89,15 +94,19 @@ int main(int argc, char** argv) {
   const Result idle = Run(session, 1000, seconds);
   std::printf(
       "1 s refresh, %.0f s: %llu ticks, %llu wake-ups (%.2f per tick), CPU %.3f s (%.3f s in "
-      "the kernel) = %.4f%% of one core\n",
+      "the kernel) = %.4f%% of one core, %.0f us a tick\n",
       idle.wall, static_cast<unsigned long long>(idle.ticks),
       static_cast<unsigned long long>(idle.wakeups),
-      idle.ticks > 0 ? static_cast<double>(idle.wakeups) / static_cast<double>(idle.ticks) : 0.0,
-      idle.cpu, idle.system, 100.0 * idle.cpu / idle.wall);
+      PerTick(idle, static_cast<double>(idle.wakeups)), idle.cpu, idle.system,
+      100.0 * idle.cpu / idle.wall, 1e6 * PerTick(idle, idle.cpu));
 
   const Result fast = Run(session, 1, 5.0);
-  std::printf("1 ms refresh, %.0f s: %.0f ticks a second, CPU %.0f%% of one core\n", fast.wall,
-              static_cast<double>(fast.ticks) / fast.wall, 100.0 * fast.cpu / fast.wall);
+  std::printf(
+      "1 ms refresh, %.0f s: %.0f ticks a second, %.2f wake-ups per tick, CPU %.0f%% of one "
+      "core, %.0f us a tick\n",
+      fast.wall, static_cast<double>(fast.ticks) / fast.wall,
+      PerTick(fast, static_cast<double>(fast.wakeups)), 100.0 * fast.cpu / fast.wall,
+      1e6 * PerTick(fast, fast.cpu));
   unlink(lock.c_str());
   return 0;
 }
