@@ -1,5 +1,7 @@
 // The module's command sequences: initialisation, brightness, switch-off, write positions and
 // the whole-frame transfer.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "display/noritake_vfd.h"
@@ -80,21 +82,22 @@ void modNoritakeVFD::SetPosition(std::int16_t command, std::int16_t last, std::s
 void modNoritakeVFD::UpdateDisplay() {
   port_.LookAgain();
   // Each page: its position, then its 128 columns left to right; the module advances X after
-  // every data byte. Bit b of a column byte is row 8 * page + b.
+  // every data byte. Bit b of a column byte is row 8 * page + b. The bytes of a page are put
+  // together row by row, each row read in one sweep (a pixel is 0 or 1), rather than column by
+  // column across eight rows; every index is in range, so no read can fail.
+  const auto& pixels = DisplayBuffer.Pixels();
   for (std::int16_t page = 0; page < kPageCount; ++page) {
     SetXPosition(0);
     SetYPosition(page);
-    for (int x = 0; x < PixelBuffer::kWidth; ++x) {
-      std::int16_t column = 0;
-      for (int bit = 0; bit < kRowsPerPage; ++bit) {
-        Trap([&] {
-          if (DisplayBuffer.Get(x, page * kRowsPerPage + bit)) {
-            column = numeric::Add16(column, 1 << bit);
-          }
-        });
+    std::array<std::uint8_t, PixelBuffer::kWidth> columns{};
+    for (int bit = 0; bit < kRowsPerPage; ++bit) {
+      const std::size_t row = static_cast<std::size_t>(page * kRowsPerPage + bit);
+      for (std::size_t x = 0; x < columns.size(); ++x) {
+        columns[x] =
+            static_cast<std::uint8_t>(columns[x] | pixels[row * columns.size() + x] << bit);
       }
-      WriteData(column);
     }
+    for (const std::uint8_t column : columns) WriteData(column);
   }
 }
 

@@ -58,12 +58,9 @@ void modNoritakeVFD::ReportError(const Failure& failure) {
 }
 
 void modNoritakeVFD::ClearDisplayBuffer() {
-  // Column by column, each from its top row down.
-  for (int x = 0; x < PixelBuffer::kWidth; ++x) {
-    for (int y = 0; y < PixelBuffer::kHeight; ++y) {
-      Trap([&] { DisplayBuffer.Set(x, y, false); });
-    }
-  }
+  // Every pixel off at once: no store can fail, so storing them one by one, column by column,
+  // would change nothing but the cost.
+  DisplayBuffer = PixelBuffer{};
 }
 
 }  // namespace lumeroth
