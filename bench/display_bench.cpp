@@ -74,6 +74,31 @@ void BM_DecodeFrame(benchmark::State& state) {
   state.counters["port_writes_per_frame"] = static_cast<double>(recording.writes.size());
 }
 BENCHMARK(BM_DecodeFrame<lumeroth::VirtualDisplay>)->Name("BM_DecodeFrame/VirtualDisplay");
+
+// The same frame handed over a byte at a time, four writes in one call, as the driver hands it
+// to the virtual display.
+void BM_DecodeFrameWholeBytes(benchmark::State& state) {
+  lumeroth::fake::RecordingPort recording;
+  lumeroth::fake::RecordingMessageBoxes boxes;
+  lumeroth::fake::FakeClock clock;
+  modNoritakeVFD vfd(recording, boxes, clock);
+  vfd.lPortAddress = 888;
+  FillRandomly(vfd);
+  vfd.UpdateDisplay();
+  lumeroth::VirtualDisplay module(888);
+  module.KeepBytes(false);
+  const auto& writes = recording.writes;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i + 3 < writes.size(); i += 4) {
+      module.WriteByteTransfer(writes[i + 1].port, writes[i].value, writes[i + 1].value,
+                               writes[i + 2].value);
+    }
+    benchmark::ClobberMemory();
+  }
+  if (module.ViolationCount() != 0) state.SkipWithError("the module saw protocol violations");
+  state.counters["port_writes_per_frame"] = static_cast<double>(writes.size());
+}
+BENCHMARK(BM_DecodeFrameWholeBytes)->Name("BM_DecodeFrame/VirtualDisplayWholeBytes");
 BENCHMARK(BM_DecodeFrame<lumeroth::reference::ReferenceDecoder>)->Name("BM_DecodeFrame/Reference");
 
 void BM_ClearDisplayBuffer(benchmark::State& state) {

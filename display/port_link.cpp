@@ -8,6 +8,7 @@
 // control value is written as its logical value XOR kInvertedControlBits, here and only here.
 // Every write is 16 bits wide with the byte in the low half.
 #include <cstdint>
+#include <limits>
 
 #include "display/noritake_vfd.h"
 #include "platform/numeric.h"
@@ -29,6 +30,15 @@ constexpr std::int16_t kDataIdle = kDataByte;             // wire 0x0D
 constexpr std::int16_t kDataPulse = kDataByte | kStrobe;  // wire 0x09
 
 constexpr std::int16_t kLargestByte = 255;
+
+// The highest base address whose control register is still a 32-bit address.
+constexpr std::int32_t kLargestBaseAddress =
+    std::numeric_limits<std::int32_t>::max() - kControlRegisterOffset;
+
+// A logical control value as it goes on the wire.
+std::uint16_t Wire(std::int16_t control) {
+  return static_cast<std::uint16_t>(control ^ kInvertedControlBits);
+}
 
 bool IsByte(std::int16_t value) {
   return value >= 0 && value <= kLargestByte;
@@ -60,6 +70,14 @@ void modNoritakeVFD::WriteControl(std::int16_t iData) {
 
 void modNoritakeVFD::Transfer(std::int16_t iData, std::int16_t idleControl,
                               std::int16_t pulseControl) {
+  // A port that takes the whole byte in one step (the virtual display) is handed it so. The
+  // three values are bytes and the control register's address is in range here, so none of
+  // the four writes could be refused or overflow on the way.
+  if (lPortAddress <= kLargestBaseAddress &&
+      port_.WriteByteTransfer(lPortAddress, Wire(idleControl), static_cast<std::uint16_t>(iData),
+                              Wire(pulseControl))) {
+    return;
+  }
   WriteControl(idleControl);
   Trap([&] { WritePort(lPortAddress + kDataRegisterOffset, iData); });
   WriteControl(pulseControl);

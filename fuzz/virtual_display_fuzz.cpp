@@ -70,6 +70,17 @@ class Tee : public lumeroth::PortIO {
     reference_.DlPortWritePortUshort(port, value);
     FUZZ_CHECK(lumeroth::reference::Difference(display_, reference_, false).empty());
   }
+  // A byte handed over whole: to the virtual display whole, to the reference as four writes.
+  bool WriteByteTransfer(std::int32_t base, std::uint16_t idle, std::uint16_t byte,
+                         std::uint16_t pulse) override {
+    FUZZ_CHECK(display_.WriteByteTransfer(base, idle, byte, pulse));
+    reference_.DlPortWritePortUshort(base + 2, idle);
+    reference_.DlPortWritePortUshort(base, byte);
+    reference_.DlPortWritePortUshort(base + 2, pulse);
+    reference_.DlPortWritePortUshort(base + 2, idle);
+    FUZZ_CHECK(lumeroth::reference::Difference(display_, reference_, false).empty());
+    return true;
+  }
 
  private:
   lumeroth::VirtualDisplay& display_;
@@ -102,6 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (garbage) {
     const auto writes = input.ConsumeIntegralInRange<std::size_t>(0, 4096);
     for (std::size_t i = 0; i < writes && input.remaining_bytes() > 0; ++i) {
+      if (input.ConsumeIntegralInRange(0, 7) == 0) {
+        const std::uint16_t idle = PickValue(input);
+        const std::uint16_t byte = PickValue(input);
+        both.WriteByteTransfer(
+            kBase, idle, byte,
+            input.ConsumeBool() ? static_cast<std::uint16_t>(idle ^ 4) : PickValue(input));
+        continue;
+      }
       const std::int32_t port = PickPort(input);
       both.DlPortWritePortUshort(port, PickValue(input));
     }

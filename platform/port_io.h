@@ -1,4 +1,5 @@
-// The program's only port access: one 16-bit write to an I/O port address per call.
+// The program's only port access: one 16-bit write to an I/O port address per call, or, where
+// the port allows it, the four writes of one byte at once.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,16 @@ class PortIO {
   // each write fails at once with the failure it last found, so a port that fails every
   // write costs a lookup per frame, not per write. Layers that wrap a port pass it on.
   virtual void LookAgain() {}
+
+  // The four writes that carry one byte over the display link, in their order: `idle` to the
+  // control register `base` + 2, `byte` to the data register `base`, then `pulse` and `idle`
+  // again to the control register. A port that takes all four in one step, and none of them
+  // can fail, does so and returns true; any other port writes nothing and returns false, and
+  // the caller makes the four writes one by one.
+  virtual bool WriteByteTransfer(std::int32_t /*base*/, std::uint16_t /*idle*/,
+                                 std::uint16_t /*byte*/, std::uint16_t /*pulse*/) {
+    return false;
+  }
 };
 
 }  // namespace lumeroth

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace lumeroth {
@@ -120,6 +121,35 @@ void VirtualDisplay::DlPortWritePortUshort(std::int32_t port, std::uint16_t valu
       break;
   }
   DecodeWrite(port, value);
+}
+
+bool VirtualDisplay::WriteByteTransfer(std::int32_t base, std::uint16_t idle, std::uint16_t byte,
+                                       std::uint16_t pulse) {
+  // From an idle link, a byte sent as the link sends it passes the four one-step cases above
+  // in turn; their work is done here at once. The latch falls between the third write and the
+  // fourth, which changes nothing it depends on.
+  if (transfer_ == Transfer::kIdle && base == basePort_ && byte <= 0xFF &&
+      (idle & kRegisterStrobe) == kWireStrobeLow && pulse == (idle ^ kStrobe)) {
+    portWrites_ += 4;
+    control_ = static_cast<std::uint8_t>(idle ^ kInvertedControlBits);
+    transferIsData_ = (idle & kDataByte) != 0;
+    dataRegister_ = static_cast<std::uint8_t>(byte);
+    resynchronising_ = false;
+    if (transferIsData_ && !keepBytes_ && ColumnInPlace()) {
+      StoreColumn(dataRegister_);
+    } else {
+      Latch(dataRegister_, transferIsData_);
+    }
+    return true;
+  }
+  const std::int64_t control = std::int64_t{base} + kControlOffset;
+  if (control > std::numeric_limits<std::int32_t>::max()) return false;
+  const auto controlPort = static_cast<std::int32_t>(control);
+  DlPortWritePortUshort(controlPort, idle);
+  DlPortWritePortUshort(base, byte);
+  DlPortWritePortUshort(controlPort, pulse);
+  DlPortWritePortUshort(controlPort, idle);
+  return true;
 }
 
 void VirtualDisplay::DecodeWrite(std::int32_t port, std::uint16_t value) {

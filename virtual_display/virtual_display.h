@@ -18,6 +18,11 @@ class VirtualDisplay : public PortIO {
   explicit VirtualDisplay(std::int32_t basePort = 888);
 
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+  // Decoded exactly as the four writes would be one by one; the link's own byte, at the start
+  // of a transfer, in one step. Taken unless the control register's address would be past the
+  // 32-bit range.
+  bool WriteByteTransfer(std::int32_t base, std::uint16_t idle, std::uint16_t byte,
+                         std::uint16_t pulse) override;
 
   // The module's dots, 1 = lit, as the module holds them (whether or not it is switched on).
   const PixelBuffer& Picture() const;

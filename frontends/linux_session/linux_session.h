@@ -46,6 +46,11 @@ class SessionPort : public PortIO {
   explicit SessionPort(PortIO& wire) : wire_(&wire) {}
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
   void LookAgain() override;
+  // Untraced, a byte goes to the wire whole where the wire takes it so.
+  bool WriteByteTransfer(std::int32_t base, std::uint16_t idle, std::uint16_t byte,
+                         std::uint16_t pulse) override {
+    return trace_ == nullptr && wire_->WriteByteTransfer(base, idle, byte, pulse);
+  }
   void Trace(PortTrace* trace) { trace_ = trace; }
   void Wire(PortIO& wire) { wire_ = &wire; }
 

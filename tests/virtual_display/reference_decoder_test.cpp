@@ -1,6 +1,7 @@
 // The decoder against the reference it was made faster from: streams of port writes shaped
 // like the link's, with every kind of fault mixed in, and the driver's own frames, must leave
-// both with the same picture, state, bytes and violations, write by write.
+// both with the same picture, state, bytes and violations, write by write, whether the bytes
+// come one write at a time or whole.
 #include "tests/virtual_display/reference_decoder.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,26 @@ namespace {
 
 constexpr std::int32_t kBase = 0x378;
 
-// Hands every write to both decoders and stops at the first write after which they differ.
+// Hands every write to both decoders and stops at the first write after which they differ. A
+// byte handed over whole goes to the decoder whole, and to the reference as its four writes.
 class Tee : public PortIO {
  public:
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override {
     decoder.DlPortWritePortUshort(port, value);
     reference.DlPortWritePortUshort(port, value);
+    Compare();
+  }
+  bool WriteByteTransfer(std::int32_t base, std::uint16_t idle, std::uint16_t byte,
+                         std::uint16_t pulse) override {
+    EXPECT_TRUE(decoder.WriteByteTransfer(base, idle, byte, pulse));
+    reference.DlPortWritePortUshort(base + 2, idle);
+    reference.DlPortWritePortUshort(base, byte);
+    reference.DlPortWritePortUshort(base + 2, pulse);
+    reference.DlPortWritePortUshort(base + 2, idle);
+    Compare();
+    return true;
+  }
+  void Compare() {
     if (difference.empty()) {
       difference = reference::Difference(decoder, reference, false);
       if (!difference.empty()) firstDifferentWrite = decoder.PortWrites();
@@ -39,7 +54,7 @@ class Tee : public PortIO {
 };
 
 // A byte carried as the link carries it, unless `fault` says which of its four writes to spoil
-// and how.
+// and how; now and then handed over whole, spoilt or not.
 void SendByte(Tee& tee, std::mt19937& random, bool data, std::uint8_t byte, int fault) {
   const std::uint16_t idle = data ? 0x0D : 0x05;
   const std::uint16_t pulse = data ? 0x09 : 0x01;
@@ -72,6 +87,12 @@ void SendByte(Tee& tee, std::mt19937& random, bool data, std::uint8_t byte, int 
     default:  // lost
       dropped = true;
       break;
+  }
+  if (!dropped && writes[0].port == kBase + 2 && writes[1].port == kBase &&
+      writes[2].port == kBase + 2 && writes[3].port == kBase + 2 &&
+      writes[0].value == writes[3].value && random() % 2 == 0) {
+    tee.WriteByteTransfer(kBase, writes[0].value, writes[1].value, writes[2].value);
+    return;
   }
   for (const Write& write : writes) {
     if (dropped && &write == &spoilt) continue;
@@ -106,26 +127,33 @@ TEST(ReferenceDecoder, AgreesWriteByWriteOnLinkShapedStreamsWithFaults) {
 }
 
 TEST(ReferenceDecoder, AgreesOnTheDriversStartUpFramesAndSwitchOff) {
-  Tee tee;
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(tee, boxes, clock);
-  vfd.lPortAddress = kBase;
-  vfd.InitializeDisplay();
-  std::mt19937 random(3);
-  for (int frame = 0; frame < 4; ++frame) {
-    vfd.SetBrightness(static_cast<std::int16_t>(frame * 5));
-    for (int y = 0; y < PixelBuffer::kHeight; ++y) {
-      for (int x = 0; x < PixelBuffer::kWidth; ++x) vfd.DisplayBuffer.Set(x, y, random() % 3 == 0);
+  for (const bool keepBytes : {true, false}) {
+    Tee tee;
+    tee.decoder.KeepBytes(keepBytes);
+    tee.reference.KeepBytes(keepBytes);
+    fake::RecordingMessageBoxes boxes;
+    fake::FakeClock clock;
+    modNoritakeVFD vfd(tee, boxes, clock);
+    vfd.lPortAddress = kBase;
+    vfd.InitializeDisplay();
+    std::mt19937 random(3);
+    for (int frame = 0; frame < 4; ++frame) {
+      vfd.SetBrightness(static_cast<std::int16_t>(frame * 5));
+      for (int y = 0; y < PixelBuffer::kHeight; ++y) {
+        for (int x = 0; x < PixelBuffer::kWidth; ++x) {
+          vfd.DisplayBuffer.Set(x, y, random() % 3 == 0);
+        }
+      }
+      vfd.UpdateDisplay();
+      ASSERT_EQ(tee.Whole(), "") << "frame " << frame << ", write " << tee.firstDifferentWrite;
+      EXPECT_TRUE(tee.decoder.Picture() == vfd.DisplayBuffer);
     }
-    vfd.UpdateDisplay();
-    ASSERT_EQ(tee.Whole(), "") << "frame " << frame << ", write " << tee.firstDifferentWrite;
-    EXPECT_TRUE(tee.decoder.Picture() == vfd.DisplayBuffer);
+    vfd.TurnDisplayOff();
+    EXPECT_EQ(tee.Whole(), "");
+    EXPECT_FALSE(tee.decoder.On());
+    EXPECT_EQ(tee.decoder.ViolationCount(), 0u);
+    EXPECT_EQ(tee.decoder.PortWrites(), 208u + 4u * (4u + 4224u) + 8u);
   }
-  vfd.TurnDisplayOff();
-  EXPECT_EQ(tee.Whole(), "");
-  EXPECT_FALSE(tee.decoder.On());
-  EXPECT_EQ(tee.decoder.ViolationCount(), 0u);
 }
 
 }  // namespace
