@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <vector>
 
 #include "display/noritake_vfd.h"
 #include "tests/support/fake_clock.h"
@@ -52,10 +53,8 @@ void BM_UpdateDisplayVirtualDisplay(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateDisplayVirtualDisplay);
 
-// The decoder alone: one frame's 4224 writes, recorded from the driver, fed to the module in
-// software over and over. The reference is the decoder as it was before its one-step path.
-template <typename Decoder>
-void BM_DecodeFrame(benchmark::State& state) {
+// One random frame's 4224 writes, as the driver makes them.
+std::vector<lumeroth::fake::PortWrite> RecordFrame() {
   lumeroth::fake::RecordingPort recording;
   lumeroth::fake::RecordingMessageBoxes boxes;
   lumeroth::fake::FakeClock clock;
@@ -63,31 +62,31 @@ void BM_DecodeFrame(benchmark::State& state) {
   vfd.lPortAddress = 888;
   FillRandomly(vfd);
   vfd.UpdateDisplay();
+  return recording.writes;
+}
+
+// The decoder alone: one frame's writes fed to the module in software over and over. The
+// reference is the decoder as it was before its one-step path.
+template <typename Decoder>
+void BM_DecodeFrame(benchmark::State& state) {
+  const auto writes = RecordFrame();
   Decoder module(888);
   module.KeepBytes(false);
   for (auto _ : state) {
-    for (const auto& write : recording.writes)
-      module.DlPortWritePortUshort(write.port, write.value);
+    for (const auto& write : writes) module.DlPortWritePortUshort(write.port, write.value);
     benchmark::ClobberMemory();
   }
   if (module.ViolationCount() != 0) state.SkipWithError("the module saw protocol violations");
-  state.counters["port_writes_per_frame"] = static_cast<double>(recording.writes.size());
+  state.counters["port_writes_per_frame"] = static_cast<double>(writes.size());
 }
 BENCHMARK(BM_DecodeFrame<lumeroth::VirtualDisplay>)->Name("BM_DecodeFrame/VirtualDisplay");
 
 // The same frame handed over a byte at a time, four writes in one call, as the driver hands it
 // to the virtual display.
 void BM_DecodeFrameWholeBytes(benchmark::State& state) {
-  lumeroth::fake::RecordingPort recording;
-  lumeroth::fake::RecordingMessageBoxes boxes;
-  lumeroth::fake::FakeClock clock;
-  modNoritakeVFD vfd(recording, boxes, clock);
-  vfd.lPortAddress = 888;
-  FillRandomly(vfd);
-  vfd.UpdateDisplay();
+  const auto writes = RecordFrame();
   lumeroth::VirtualDisplay module(888);
   module.KeepBytes(false);
-  const auto& writes = recording.writes;
   for (auto _ : state) {
     for (std::size_t i = 0; i + 3 < writes.size(); i += 4) {
       module.WriteByteTransfer(writes[i + 1].port, writes[i].value, writes[i + 1].value,

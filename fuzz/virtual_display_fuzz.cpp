@@ -74,10 +74,7 @@ class Tee : public lumeroth::PortIO {
   bool WriteByteTransfer(std::int32_t base, std::uint16_t idle, std::uint16_t byte,
                          std::uint16_t pulse) override {
     FUZZ_CHECK(display_.WriteByteTransfer(base, idle, byte, pulse));
-    reference_.DlPortWritePortUshort(base + 2, idle);
-    reference_.DlPortWritePortUshort(base, byte);
-    reference_.DlPortWritePortUshort(base + 2, pulse);
-    reference_.DlPortWritePortUshort(base + 2, idle);
+    lumeroth::reference::WriteFourWrites(reference_, base, idle, byte, pulse);
     FUZZ_CHECK(lumeroth::reference::Difference(display_, reference_, false).empty());
     return true;
   }

@@ -310,6 +310,15 @@ inline void ReferenceDecoder::Violation(std::string text) {
   if (violations_.size() < kKeptViolations) violations_.push_back(std::move(text));
 }
 
+// What a port that takes no byte whole receives for one: its four writes.
+inline void WriteFourWrites(PortIO& port, std::int32_t base, std::uint16_t idle, std::uint16_t byte,
+                            std::uint16_t pulse) {
+  port.DlPortWritePortUshort(base + 2, idle);
+  port.DlPortWritePortUshort(base, byte);
+  port.DlPortWritePortUshort(base + 2, pulse);
+  port.DlPortWritePortUshort(base + 2, idle);
+}
+
 // The first way `decoder` and `reference` differ in what they report, or "" when they agree.
 // The picture, the bytes and the violations are compared in full only when `whole`, as they are the
 // costly part.

@@ -30,10 +30,7 @@ class Tee : public PortIO {
   bool WriteByteTransfer(std::int32_t base, std::uint16_t idle, std::uint16_t byte,
                          std::uint16_t pulse) override {
     EXPECT_TRUE(decoder.WriteByteTransfer(base, idle, byte, pulse));
-    reference.DlPortWritePortUshort(base + 2, idle);
-    reference.DlPortWritePortUshort(base, byte);
-    reference.DlPortWritePortUshort(base + 2, pulse);
-    reference.DlPortWritePortUshort(base + 2, idle);
+    reference::WriteFourWrites(reference, base, idle, byte, pulse);
     Compare();
     return true;
   }
