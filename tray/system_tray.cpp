@@ -56,6 +56,13 @@ void modSystemTray::TrayChangeIcon(const Picture& picture) {
   notifyIcon_.Shell_NotifyIconA(notify_message::kModify, TrayData.Bytes());
 }
 
+void modSystemTray::TrayAddAgain() {
+  if (TrayData.cbSize == 0 || TrayData.uFlags == 0) return;  // never added, or removed
+  NOTIFYICONDATA again = TrayData;
+  again.uFlags = notify_flag::kMessage | notify_flag::kIcon | notify_flag::kTip;
+  notifyIcon_.Shell_NotifyIconA(notify_message::kAdd, again.Bytes());
+}
+
 void modSystemTray::TrayRemoveIcon() {
   TrayData.uFlags = 0;
   notifyIcon_.Shell_NotifyIconA(notify_message::kDelete, TrayData.Bytes());

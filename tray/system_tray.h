@@ -46,6 +46,10 @@ class modSystemTray {
   void TrayAddIcon(const MainWindow& window, const Picture& picture, std::string_view tip);
   void TrayChangeIcon(const Picture& picture);
   void TrayRemoveIcon();
+  // The notification area started again empty (Explorer restarted): the icon, while it is
+  // shown, is added again as it stands, with its callback, image and tip. The record itself
+  // is left as it is.
+  void TrayAddAgain();
 
  private:
   NotifyIcon& notifyIcon_;

@@ -145,6 +145,30 @@ struct PictureOutput {
   }
 };
 
+// Where boxes go once the session is ending: beside the trace, where the run's other records
+// are, else in the user's local application data.
+std::string BoxLogPath(const std::string& trace) {
+  if (!trace.empty()) {
+    const std::wstring wide = windows_platform::Utf16(trace);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length =
+          GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+      if (length == 0) break;
+      if (length < full.size()) {
+        full.resize(length);
+        return windows_platform::FolderOf(windows_platform::Utf8(full)) + "\\lumeroth.log";
+      }
+      full.resize(length);
+    }
+  }
+  wchar_t folder[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
+  const std::string base =
+      length > 0 && length < MAX_PATH ? windows_platform::Utf8(folder) : std::string(".");
+  return base + "\\Lumeroth\\lumeroth.log";
+}
+
 }  // namespace
 
 int main() {
@@ -204,7 +228,7 @@ int main() {
   windows_platform::WindowsShellOpen shellOpen;
   win32::Win32FrontEnd frontEnd({GetModuleHandleA(nullptr), port,
                                  virtualPort ? &virtualDisplay : nullptr, clock, perf, notifyIcon,
-                                 answered, environment, shellOpen});
+                                 answered, environment, shellOpen, BoxLogPath(options.trace)});
 
   frontEnd.app.main.SetPortAddress(options.address);
   frontEnd.app.main.start = options.start;

@@ -35,6 +35,8 @@ struct DialogState : std::enable_shared_from_this<DialogState> {
   DialogSpec layout;
   HWND hwnd = nullptr;
   HCURSOR hand = nullptr;
+  HWND* lastActive = nullptr;  // the toolkit's: the dialog the program last heard was active
+  HWND lastFocus = nullptr;    // the control that had the focus when the dialog went inactive
   std::vector<Child> children;
   std::vector<HFONT> fonts;
   std::vector<HICON> icons;
@@ -163,8 +165,22 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
   switch (message) {
     case WM_ACTIVATE: {
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(hwnd, focus)) state->lastFocus = focus;
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+      }
       const LRESULT result = DefWindowProcA(hwnd, message, wParam, lParam);
-      if (LOWORD(wParam) != WA_INACTIVE && events) events->Activated();
+      // The program hears of it when the dialog opens or takes over from its other dialog.
+      // Back from another program or from a box, the focus goes where it was: a text box
+      // left that way still has its leave-focus check to come.
+      if (events && *state->lastActive != hwnd) {
+        *state->lastActive = hwnd;
+        events->Activated();
+      } else if (state->lastFocus != nullptr && IsWindow(state->lastFocus) &&
+                 IsChild(hwnd, state->lastFocus)) {
+        ::SetFocus(state->lastFocus);
+      }
       return result;
     }
     case WM_COMMAND: {
@@ -341,6 +357,7 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
   state->events = &events;
   state->layout = layout;
   state->hand = hand_;
+  state->lastActive = &lastActive_;
   const int dpiX = ScreenDpiX();
   const int dpiY = ScreenDpiY();
 
@@ -486,6 +503,14 @@ bool Win32DialogToolkit::PreTranslate(MSG& message) const {
       }
     }
     return true;
+  }
+  if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+    // No button is the default, yet Enter presses the focused push button, as Space does.
+    const Child* focused = state->ByWindow(GetFocus());
+    if (focused != nullptr && focused->control->kind == ControlKind::kPushButton) {
+      SendMessageA(focused->hwnd, BM_CLICK, 0, 0);
+      return true;
+    }
   }
   return IsDialogMessageA(dialog, &message) != FALSE;
 }

@@ -39,13 +39,17 @@ class Win32DialogToolkit : public DialogToolkit {
   static constexpr UINT kLostFocusMessage = WM_APP + 1;
 
   // A dialog's window is going away.
-  void Forget(HWND dialog) { open_.erase(dialog); }
+  void Forget(HWND dialog) {
+    open_.erase(dialog);
+    if (lastActive_ == dialog) lastActive_ = nullptr;
+  }
 
  private:
   HINSTANCE instance_;
   windows_platform::SystemLibrary commonControls_;
   HCURSOR hand_ = nullptr;
   std::set<HWND> open_;
+  HWND lastActive_ = nullptr;  // the dialog whose activation the program heard of last
 };
 
 }  // namespace lumeroth::win32

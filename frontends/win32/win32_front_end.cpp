@@ -20,7 +20,9 @@ Win32FrontEnd::Win32FrontEnd(const Win32Platform& platform)
               [this] {
                 boxes.EndOpen();
                 Win32PopupMenu::Dismiss();
-              }}),
+              },
+              [this] { boxes.EndOpen(); }, [this] { app.tray.TrayAddAgain(); }}),
+      boxes(window, platform.boxLogPath),
       timer(window),
       popupMenu(window),
       displayWindow(platform.display ? std::make_unique<VirtualDisplayWindow>(

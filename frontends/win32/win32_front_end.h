@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "frontends/win32/display_window.h"
 #include "frontends/win32/win32_dialogs.h"
@@ -24,6 +25,8 @@ struct Win32Platform {
   InstanceCheck& instanceCheck;
   Environment& environment;
   ShellOpen& shellOpen;
+  // Where boxes go once the session is ending (UTF-8).
+  std::string boxLogPath;
 };
 
 class Win32FrontEnd {
@@ -43,10 +46,10 @@ class Win32FrontEnd {
   // Runs `onTick` after every tick, once the main window has handled it.
   void AfterTick(std::function<void()> onTick) { afterTick_ = std::move(onTick); }
 
-  Win32MessageBoxes boxes;
   Win32IconHandles iconHandles;
   Win32DialogToolkit dialogs;
   Win32MainWindow window;
+  Win32MessageBoxes boxes;
   Win32Timer timer;
   Win32PopupMenu popupMenu;
   std::unique_ptr<VirtualDisplayWindow> displayWindow;

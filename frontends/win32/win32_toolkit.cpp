@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/utf16.h"
+
 namespace lumeroth::win32 {
 namespace {
 
@@ -156,9 +158,16 @@ Win32MainWindow::Win32MainWindow(HINSTANCE instance, const IconImage& icon, Main
   RegisterWindowClass(instance, kClassName, WindowProc, bigIcon_, smallIcon_);
   // A tool window has no taskbar button; WS_MINIMIZE without WS_VISIBLE keeps it minimised
   // and hidden. Fixed single border, no maximise box.
+  taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
   hwnd_ = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "Lumeroth",
                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MINIMIZE,
                           CW_USEDEFAULT, CW_USEDEFAULT, 240, 120, nullptr, nullptr, instance, this);
+  // An elevated copy hears Explorer's broadcast only when it lets it through.
+  using Filter = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+  if (const auto filter = reinterpret_cast<Filter>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")))) {
+    filter(hwnd_, taskbarCreated_, 1 /* MSGFLT_ALLOW */, nullptr);
+  }
   // The timer counts from the moment the window exists, before start-up has run.
   SetTimer(hwnd_, kTimerId, static_cast<UINT>(kInitialTimerInterval), nullptr);
 }
@@ -219,10 +228,16 @@ LRESULT Win32MainWindow::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
       // The session ends right after this returns: switch the module off now.
       if (wParam && !sessionEnded_) {
         sessionEnded_ = true;
+        if (events_.sessionEnding) events_.sessionEnding();
         if (events_.close) events_.close();
       }
       return 0;
     default:
+      // Explorer started again (after a crash or a restart) with an empty notification area.
+      if (message == taskbarCreated_ && taskbarCreated_ != 0) {
+        if (events_.taskbarCreated) events_.taskbarCreated();
+        return 0;
+      }
       return DefWindowProcA(hwnd, message, wParam, lParam);
   }
 }
@@ -238,7 +253,7 @@ void Win32Timer::SetInterval(std::int32_t milliseconds) {
 }
 
 UINT Win32MessageBoxes::Flags(MessageButtons, MessageIcon icon) {
-  UINT flags = MB_OK | MB_APPLMODAL;
+  UINT flags = MB_OK | MB_APPLMODAL | MB_SETFOREGROUND;
   switch (icon) {
     case MessageIcon::kError:
       flags |= MB_ICONERROR;
@@ -255,24 +270,50 @@ UINT Win32MessageBoxes::Flags(MessageButtons, MessageIcon icon) {
   return flags;
 }
 
+Win32MessageBoxes::~Win32MessageBoxes() {
+  CloseLog();
+}
+
+void Win32MessageBoxes::CloseLog() {
+  log_.reset();  // its repeats written first
+  if (logFile_ != nullptr) std::fclose(logFile_);
+  logFile_ = nullptr;
+}
+
 void Win32MessageBoxes::Show(std::string_view text, std::string_view title, MessageButtons buttons,
                              MessageIcon icon) {
   if (unattended_) {
-    std::string line = "[";
-    line.append(title.data(), title.size());
-    line.append("] ");
-    for (const char c : text) line.push_back(c == '\r' || c == '\n' ? ' ' : c);
-    line.push_back('\n');
-    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD written = 0;
-    if (error != nullptr && error != INVALID_HANDLE_VALUE) {
-      WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    if (!log_ && !logFailed_) {
+      // The log's own folder (Lumeroth in the local application data) is made when needed.
+      const std::wstring path = windows_platform::Utf16(logPath_);
+      const std::size_t folder = path.find_last_of(L"\\/");
+      if (folder != std::wstring::npos) CreateDirectoryW(path.substr(0, folder).c_str(), nullptr);
+      logFile_ = _wfopen(path.c_str(), L"ab");
+      logFailed_ = logFile_ == nullptr;
+      if (logFile_ != nullptr) {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        std::fprintf(logFile_, "%04u-%02u-%02u %02u:%02u:%02u lumeroth: the program is ending\n",
+                     now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+        log_ = std::make_unique<BoxLog>(logFile_);
+      }
+    }
+    if (log_) {
+      std::string line(1, '[');
+      line.append(title).append("] ").append(text);
+      std::replace_if(
+          line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+      log_->Write(line);
+      std::fflush(logFile_);
     }
     return;
   }
-  // Owned by the active window of this thread (an open dialog), so that one waits for it.
+  // Owned by the active window of this thread (an open dialog), so that one waits for it, or
+  // else by the hidden main window.
+  HWND owner = GetActiveWindow();
+  if (owner == nullptr && !owner_.Destroyed()) owner = owner_.Handle();
   ++open_;
-  MessageBoxA(GetActiveWindow(), std::string(text).c_str(), std::string(title).c_str(),
+  MessageBoxW(owner, windows_platform::Utf16(text).c_str(), windows_platform::Utf16(title).c_str(),
               Flags(buttons, icon));
   --open_;
 }

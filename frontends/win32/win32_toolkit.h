@@ -6,9 +6,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
+#include <string>
 
+#include "platform/box_log.h"
 #include "platform/icon_handles.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
@@ -51,6 +55,8 @@ struct MainWindowEvents {
   std::function<void(std::uint16_t)> trayCallback;  // the low word of the mouse message's x
   std::function<void()> close;                      // WM_CLOSE and the end of the session
   std::function<void()> endModalLoops;              // ends the open boxes and menu
+  std::function<void()> sessionEnding;              // before the close at the session's end
+  std::function<void()> taskbarCreated;             // the notification area (re)started
 };
 
 // The hidden main window "Lumeroth": created minimised and hidden, never shown, no taskbar
@@ -82,6 +88,7 @@ class Win32MainWindow : public MainWindow {
   LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   MainWindowEvents events_;
+  UINT taskbarCreated_ = 0;  // the message Explorer broadcasts when it has started again
   HWND hwnd_ = nullptr;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
@@ -100,18 +107,39 @@ class Win32Timer : public Timer {
   std::int32_t interval_ = kInitialTimerInterval;
 };
 
+// Modal boxes owned by the program's active window (an open dialog, which then waits for the
+// box) or else by the hidden main window, and brought to the foreground: a box raised by a
+// tick or at start-up must not open behind other windows while the refresh waits for it.
+// Once the program is ending nobody waits to answer one: from then on each box goes to the
+// box log in a file, once, its repeats counted, so nothing holds the sign-out up.
 class Win32MessageBoxes : public MessageBoxes {
  public:
+  // `logPath` (UTF-8): where boxes go once nobody is there to answer them.
+  Win32MessageBoxes(const Win32MainWindow& owner, std::string logPath)
+      : owner_(owner), logPath_(std::move(logPath)) {}
+  ~Win32MessageBoxes() override;
+  Win32MessageBoxes(const Win32MessageBoxes&) = delete;
+  Win32MessageBoxes& operator=(const Win32MessageBoxes&) = delete;
+
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
   static UINT Flags(MessageButtons buttons, MessageIcon icon);
   // Nobody may be there to answer: the open boxes end as if OK was pressed, and later ones
-  // are written to standard error, when there is one, instead of waiting.
+  // go to the box log in the file at the log path instead of waiting, each once, its repeats
+  // counted; where the file cannot be opened they are dropped.
   void EndOpen();
+  bool Unattended() const { return unattended_; }
+  // Writes how often each box came back and closes the file; the destructor does it too.
+  void CloseLog();
 
  private:
+  const Win32MainWindow& owner_;
+  std::string logPath_;
   int open_ = 0;
   bool unattended_ = false;
+  std::FILE* logFile_ = nullptr;
+  std::unique_ptr<BoxLog> log_;
+  bool logFailed_ = false;
 };
 
 // TrackPopupMenu at the mouse, with the foreground dance that lets a click elsewhere dismiss

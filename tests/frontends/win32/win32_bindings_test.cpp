@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "app_support/icon_images.h"
 #include "frontends/win32/win32_front_end.h"
 #include "monitor/system_info.h"
+#include "platform/failure.h"
 #include "tests/frontends/win32/screen_capture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_perf_data.h"
@@ -35,21 +38,44 @@ std::string Screenshot(const char* name) {
   return std::string(LUMEROTH_SCREENSHOT_DIR) + "/" + name + ".png";
 }
 
+// The virtual display, or a port whose every write fails (a driver gone) once `broken`.
+struct BreakablePort : PortIO {
+  explicit BreakablePort(VirtualDisplay& module) : display(module) {}
+  void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override {
+    if (broken) throw Failure(126, "The specified module could not be found.");
+    display.DlPortWritePortUshort(port, value);
+  }
+  VirtualDisplay& display;
+  bool broken = false;
+};
+
+std::string TempFile(const char* name) {
+  char folder[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, folder);
+  return std::string(folder) + name + "-" + std::to_string(GetCurrentProcessId());
+}
+
 struct Rig {
   Rig() {
     perf.values[kCPUCounterPath] = 37.0;
     perf.values[kMemCounterPath] = 512.0 * 1024 * 1024;
   }
+  ~Rig() {
+    DeleteFileA(boxLog.c_str());
+    RemoveDirectoryA(boxLog.substr(0, boxLog.find_last_of('\\')).c_str());
+  }
 
+  const std::string boxLog = TempFile("lumeroth-boxes") + "\\lumeroth.log";
   VirtualDisplay display{888};
+  BreakablePort port{display};
   fake::FakeClock clock;
   fake::FakePerfData perf;
   fake::RecordingNotifyIcon notifyIcon;
   fake::FakeInstanceCheck instanceCheck{false};
   fake::FakeEnvironment environment{LUMEROTH_SOURCE_DIR "/graphics", {1, 0, 0}};
   fake::RecordingShellOpen shellOpen;
-  Win32FrontEnd frontEnd{{GetModuleHandleA(nullptr), display, &display, clock, perf, notifyIcon,
-                          instanceCheck, environment, shellOpen}};
+  Win32FrontEnd frontEnd{{GetModuleHandleA(nullptr), port, &display, clock, perf, notifyIcon,
+                          instanceCheck, environment, shellOpen, boxLog}};
 
   HWND Main() const { return frontEnd.window.Handle(); }
 
@@ -476,6 +502,129 @@ TEST(Win32VirtualDisplay, WindowShowsTheModuleDimmedAndDark) {
   rig.Settle();
   EXPECT_EQ(dot(CaptureClient(window.Handle()), 3, 8), DotColour(false, false, 3));
   EXPECT_EQ(WindowText(window.Handle()), "Lumeroth virtual display (off)");
+}
+
+TEST(Win32MainWindow, TheIconComesBackWhenTheNotificationAreaStartsAgain) {
+  Rig rig;
+  rig.frontEnd.Load();
+  const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+  // After the image has changed the record holds only the icon flag; the icon is added
+  // again whole, and the record stays as it was.
+  rig.frontEnd.app.tray.TrayChangeIcon(rig.frontEnd.app.icons.Icon());
+  const NOTIFYICONDATA before = rig.frontEnd.app.tray.TrayData;
+  SendMessageA(rig.Main(), taskbarCreated, 0, 0);
+  ASSERT_EQ(rig.notifyIcon.calls.size(), 3u);
+  EXPECT_EQ(rig.notifyIcon.calls[2].message, notify_message::kAdd);
+  NOTIFYICONDATA expected = before;
+  expected.uFlags = 7;
+  EXPECT_EQ(rig.notifyIcon.calls[2].record, expected.Bytes());
+  EXPECT_EQ(rig.frontEnd.app.tray.TrayData.Bytes(), before.Bytes());
+
+  // Once removed it stays removed.
+  SendMessageA(rig.Main(), WM_CLOSE, 0, 0);
+  const std::size_t calls = rig.notifyIcon.calls.size();
+  rig.frontEnd.app.tray.TrayAddAgain();
+  EXPECT_EQ(rig.notifyIcon.calls.size(), calls);
+}
+
+TEST(Win32MessageBoxes, OwnedByTheActiveDialogOrElseTheHiddenWindow) {
+  Rig rig;
+  rig.frontEnd.Load();
+  {
+    BoxWatcher watcher("Lumeroth");
+    rig.frontEnd.boxes.Show("from a tick", "Lumeroth", MessageButtons::kOk, MessageIcon::kError);
+    EXPECT_TRUE(watcher.seen);
+    EXPECT_EQ(watcher.owner, rig.Main());
+  }
+  EXPECT_NE(Win32MessageBoxes::Flags(MessageButtons::kOk, MessageIcon::kError) & MB_SETFOREGROUND,
+            0u);
+}
+
+// The session ends with a port that fails every write: no box waits for an answer, each goes
+// to the log once, and how often it came back follows.
+TEST(Win32MainWindow, AtTheSessionsEndBoxesGoToTheLogEachOnce) {
+  Rig rig;
+  rig.frontEnd.Load();
+  rig.port.broken = true;
+  {
+    BoxWatcher watcher("Error");
+    EXPECT_EQ(SendMessageA(rig.Main(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    SendMessageA(rig.Main(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_FALSE(watcher.seen) << watcher.text;
+  }
+  EXPECT_TRUE(rig.frontEnd.window.Destroyed());
+  rig.frontEnd.boxes.CloseLog();  // as the program ends
+  std::ifstream file(rig.boxLog);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("lumeroth: the program is ending"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind("[Error] ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("126 - The specified module could not be found."), std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[2].find("more times)"), std::string::npos) << lines[2];
+}
+
+// Leaving the dialog for another program and coming back keeps the focus where it was; the
+// refresh box's check then runs when the focus moves on inside the dialog.
+TEST(Win32Preferences, BackFromAnotherWindowTheFocusIsWhereItWas) {
+  Rig rig;
+  rig.frontEnd.Load();
+  rig.frontEnd.app.main.mnuPreferences_Click();
+  rig.Settle();
+  HWND preferences = rig.Dialog("Preferences");
+  ASSERT_NE(preferences, nullptr);
+  HWND text = Win32DialogToolkit::Control(preferences, "txtRefreshTime");
+  SetFocus(text);
+  SetWindowTextA(text, "");
+
+  HWND other = CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                               0, 200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  SetActiveWindow(other);
+  rig.Settle();
+  EXPECT_NE(GetFocus(), text);
+  SetActiveWindow(preferences);
+  rig.Settle();
+  EXPECT_EQ(GetFocus(), text);
+  DestroyWindow(other);
+  {
+    BoxWatcher watcher("Input Error");
+    SetFocus(Win32DialogToolkit::Control(preferences, "cmdApply"));
+    EXPECT_TRUE(rig.PumpUntil([&] { return watcher.seen.load(); }));
+  }
+  rig.Settle();
+  EXPECT_EQ(GetFocus(), text);
+}
+
+// Enter presses the focused push button and no other: there is no default button.
+TEST(Win32Dialogs, EnterPressesTheFocusedPushButton) {
+  Rig rig;
+  rig.frontEnd.Load();
+  rig.frontEnd.app.main.mnuPreferences_Click();
+  rig.Settle();
+  HWND preferences = rig.Dialog("Preferences");
+  ASSERT_NE(preferences, nullptr);
+  HWND text = Win32DialogToolkit::Control(preferences, "txtRefreshTime");
+  auto enter = [&](HWND focus) {
+    SetFocus(focus);
+    PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageA(focus, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001));
+    rig.Settle();
+  };
+  SetWindowTextA(text, "250");
+  enter(text);
+  EXPECT_EQ(rig.frontEnd.timer.Interval(), 1000) << "Enter in the text box applies nothing";
+  EXPECT_TRUE(IsWindow(preferences));
+  enter(Win32DialogToolkit::Control(preferences, "cmdApply"));
+  EXPECT_EQ(rig.frontEnd.timer.Interval(), 250);
+  EXPECT_TRUE(IsWindow(preferences));
+
+  rig.frontEnd.app.main.mnuAbout_Click();
+  rig.Settle();
+  HWND about = rig.Dialog("About Lumeroth");
+  ASSERT_NE(about, nullptr);
+  enter(Win32DialogToolkit::Control(about, "cmdOk"));
+  EXPECT_FALSE(IsWindow(about));
 }
 
 }  // namespace
