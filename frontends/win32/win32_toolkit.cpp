@@ -74,6 +74,16 @@ constexpr int kHandTop = 9;
 constexpr int kHandHotX = 12;
 constexpr int kHandHotY = 9;
 
+// A message box is a dialog of the system's dialog class, run by this thread. (A function of
+// the system's calling convention, which a lambda is not on 32-bit Windows.)
+BOOL CALLBACK EndBox(HWND hwnd, LPARAM) {
+  char name[16] = {};
+  if (GetClassNameA(hwnd, name, sizeof name) > 0 && std::string_view(name) == "#32770") {
+    EndDialog(hwnd, IDOK);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 std::int32_t HandleValue(const void* handle) {
@@ -321,17 +331,7 @@ void Win32MessageBoxes::Show(std::string_view text, std::string_view title, Mess
 void Win32MessageBoxes::EndOpen() {
   unattended_ = true;
   if (open_ == 0) return;
-  // A message box is a dialog of the system's dialog class, run by this thread.
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM) -> BOOL {
-        char name[16] = {};
-        if (GetClassNameA(hwnd, name, sizeof name) > 0 && std::string_view(name) == "#32770") {
-          EndDialog(hwnd, IDOK);
-        }
-        return TRUE;
-      },
-      0);
+  EnumThreadWindows(GetCurrentThreadId(), EndBox, 0);
 }
 
 std::int32_t Win32PopupMenu::Popup(std::span<const MenuItem> items, std::int32_t defaultId) {
