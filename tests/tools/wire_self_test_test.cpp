@@ -1,0 +1,137 @@
+#include "tools/wire_self_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cable_fault.h"
+#include "tests/support/fake_clock.h"
+#include "virtual_display/virtual_display.h"
+
+namespace lumeroth::wire {
+namespace {
+
+std::set<std::string> Names(const std::vector<CableFault>& faults) {
+  std::set<std::string> names;
+  for (const CableFault& fault : faults) names.insert(FaultName(fault));
+  return names;
+}
+
+// The faults a person following the captions is left with for what `views` shows: every
+// symptom seen names it, and no pattern that looked right names it.
+std::set<std::string> Diagnose(const std::vector<ModuleView>& views,
+                               const std::vector<ModuleView>& correct) {
+  std::set<std::string> candidates = Names(NoticeableSingleFaults());
+  const std::vector<SelfTestPattern>& patterns = SelfTestPatterns();
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const std::string seen = DescribeView(views[i], correct[i]);
+    std::set<std::string> named;
+    bool matched = false;
+    for (const Symptom& symptom : patterns[i].symptoms) {
+      const std::set<std::string> names = Names(symptom.faults);
+      if (views[i] == correct[i]) {
+        named.insert(names.begin(), names.end());
+      } else if (symptom.seen == seen) {
+        EXPECT_FALSE(matched) << "two symptoms of pattern " << i << " read " << seen;
+        matched = true;
+        named = names;
+      }
+    }
+    std::set<std::string> left;
+    for (const std::string& name : candidates) {
+      if ((views[i] == correct[i]) != named.contains(name)) left.insert(name);
+    }
+    EXPECT_TRUE(views[i] == correct[i] || matched)
+        << "pattern " << i << ": no caption reads " << seen;
+    candidates = left;
+  }
+  return candidates;
+}
+
+TEST(WireSelfTest, EveryCableFaultIsNamedByTheCaptionsOfWhatItShows) {
+  const std::vector<ModuleView> correct = SimulateSelfTest({});
+  std::vector<std::pair<std::vector<ModuleView>, std::set<std::string>>> alike;
+  for (const CableFault& fault : NoticeableSingleFaults()) {
+    const std::vector<ModuleView> views = SimulateSelfTest({fault});
+    EXPECT_NE(views, correct) << FaultName(fault) << " looks like a correct cable";
+    auto same = std::find_if(alike.begin(), alike.end(),
+                             [&views](const auto& entry) { return entry.first == views; });
+    if (same == alike.end()) same = alike.insert(alike.end(), {views, {}});
+    same->second.insert(FaultName(fault));
+  }
+  // What a person cannot tell apart, because the module shows exactly the same: faults that
+  // keep the switch-on command (0x84) from ever arriving or the strobe from ever rising, so
+  // the module stays dark; and two swaps under which the module takes only brightness and
+  // switch-on commands, so it stays blank.
+  const std::set<std::set<std::string>> lookAlike{
+      {"D0=1",  "D1=1",  "D2=0",  "D3=1",    "D4=1",    "D5=1",    "D6=1",
+       "D7=0",  "D0:D2", "D0:D7", "D1:D2",   "D2:D3",   "D2:D4",   "D2:D5",
+       "D2:D6", "D3:D7", "D4:D7", "pulse=0", "pulse=1", "select=1"},
+      {"D4:D5", "D5:D7"},
+  };
+  std::set<std::set<std::string>> found;
+  for (const auto& [views, names] : alike) {
+    if (names.size() > 1) found.insert(names);
+    EXPECT_EQ(Diagnose(views, correct), names) << *names.begin();
+  }
+  EXPECT_EQ(found, lookAlike);
+}
+
+TEST(WireSelfTest, ACorrectModuleShowsWhatTheCaptionsSay) {
+  const std::vector<ModuleView> correct = SimulateSelfTest({});
+  ASSERT_EQ(correct.size(), SelfTestPatterns().size());
+  const auto lit = [](const ModuleView& view) {
+    return std::count(view.dots.Pixels().begin(), view.dots.Pixels().end(), 1);
+  };
+  EXPECT_EQ(lit(correct[0]), 128 * 64);
+  EXPECT_EQ(correct[0].brightness, 15);
+  EXPECT_EQ(lit(correct[1]), 0);
+  for (int line = 0; line < 8; ++line) {
+    const ModuleView& view = correct[static_cast<std::size_t>(2 + line)];
+    EXPECT_EQ(lit(view), 128 * 8) << "D" << line;
+    for (int band = 0; band < 8; ++band) EXPECT_TRUE(view.dots.Get(77, band * 8 + line));
+  }
+  // Block (row 2, column 5): its frame's left edge at x = 80, its digits 2 and 5 inside.
+  const ModuleView& blocks = correct[10];
+  for (int y = 16; y < 24; ++y) EXPECT_TRUE(blocks.dots.Get(80, y));
+  EXPECT_TRUE(blocks.dots.Get(84, 17) && blocks.dots.Get(86, 17) && !blocks.dots.Get(84, 18));
+  EXPECT_TRUE(blocks.dots.Get(89, 17) && blocks.dots.Get(89, 19) && !blocks.dots.Get(91, 18));
+  for (const auto& [index, level] : {std::pair{12, 15}, {13, 10}, {14, 5}, {15, 0}}) {
+    EXPECT_EQ(correct[static_cast<std::size_t>(index)].brightness, level);
+    EXPECT_EQ(lit(correct[static_cast<std::size_t>(index)]), 128 * 64);
+  }
+  // The patterns for a cable with the strobe or select elsewhere leave it blank and bright.
+  for (const std::size_t index : {16U, 17U, 18U}) {
+    EXPECT_TRUE(correct[index].on);
+    EXPECT_EQ(correct[index].brightness, 15);
+    EXPECT_EQ(lit(correct[index]), 0) << index;
+  }
+  EXPECT_FALSE(correct.back().on);
+
+  const std::string caption = Caption(5);
+  EXPECT_TRUE(caption.starts_with("6/20 Data line D3 alone\n  A correctly wired module shows "));
+  EXPECT_NE(caption.find("    lines in rows 0, 16, 32, 48: D0:D3\n"), std::string::npos);
+}
+
+TEST(WireSelfTest, ACorrectModuleIsSentOnlyCommandsItKnows) {
+  // The patterns for other cables reach a correctly wired module as brightness commands at
+  // most, never as a byte it does not know.
+  VirtualDisplay module(0x378);
+  fake::FakeClock clock;
+  for (std::size_t i = 0; i < SelfTestPatterns().size(); ++i) {
+    SendSelfTestPattern(i, module, 0x378, clock);
+  }
+  for (const std::string& violation : module.Violations()) {
+    EXPECT_EQ(violation.find("unknown command"), std::string::npos) << violation;
+  }
+  EXPECT_FALSE(module.On());
+  // The 1 ms pause after every initialisation start, those for other cables too.
+  EXPECT_EQ(clock.sleeps.size(), 22U);
+}
+
+}  // namespace
+}  // namespace lumeroth::wire

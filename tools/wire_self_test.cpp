@@ -1,0 +1,553 @@
+#include "tools/wire_self_test.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "display/display_buffer.h"
+#include "virtual_display/miswired_port.h"
+#include "virtual_display/virtual_display.h"
+
+namespace lumeroth::wire {
+namespace {
+
+constexpr std::int32_t kControlOffset = 2;
+constexpr std::uint8_t kInvertedControlBits = 0x05;
+
+// Logical control bits.
+constexpr std::uint8_t kC0 = 0x01;
+constexpr std::uint8_t kC1 = 0x02;
+constexpr std::uint8_t kPulse = 0x04;
+constexpr std::uint8_t kSelect = 0x08;
+
+// The module's commands, as the display driver sends them.
+constexpr std::uint8_t kInitStart = 0x5F;
+constexpr std::uint8_t kInitArea = 0x62;
+constexpr std::uint8_t kInitAreaFill = 0xFF;
+constexpr std::uint8_t kInitLayers = 0x24;
+constexpr std::uint8_t kBrightnessBase = 0x40;
+constexpr std::uint8_t kInitLast = 0x84;
+constexpr std::uint8_t kSwitchOff = 0x20;
+constexpr std::uint8_t kSwitchOffEnd = 0x00;
+constexpr std::uint8_t kSetX = 0x64;
+constexpr std::uint8_t kSetY = 0x60;
+
+constexpr int kPages = PixelBuffer::kHeight / 8;
+constexpr int kColumns = PixelBuffer::kWidth;
+
+// Digits 0..7, three columns by five rows, for the numbered blocks; bit 2 is the left column.
+constexpr std::array<std::array<std::uint8_t, 5>, 8> kDigits{{
+    {7, 5, 5, 5, 7},
+    {2, 6, 2, 2, 7},
+    {7, 1, 7, 4, 7},
+    {7, 1, 3, 1, 7},
+    {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7},
+    {7, 4, 7, 5, 7},
+    {7, 1, 1, 2, 2},
+}};
+
+// The picture as page bytes: [page][column], bit b = row 8 * page + b.
+using Frame = std::array<std::array<std::uint8_t, kColumns>, kPages>;
+
+Frame Filled(std::uint8_t byte) {
+  Frame frame{};
+  for (auto& page : frame) page.fill(byte);
+  return frame;
+}
+
+// The column bytes of a digit drawn in rows 1..5 of a page, from its left column.
+std::array<std::uint8_t, 3> DigitColumns(int digit) {
+  std::array<std::uint8_t, 3> columns{};
+  for (int row = 0; row < 5; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      if (((kDigits[static_cast<std::size_t>(digit)][static_cast<std::size_t>(row)] >>
+            (2 - column)) &
+           1) != 0) {
+        columns[static_cast<std::size_t>(column)] |= static_cast<std::uint8_t>(1U << (row + 1));
+      }
+    }
+  }
+  return columns;
+}
+
+// Block (page, block) of the addressing pattern: 16 columns, a frame line on top and at the
+// bottom (rows 0 and 7), the page digit and the block digit inside.
+std::array<std::uint8_t, 16> AddressBlock(int page, int block) {
+  std::array<std::uint8_t, 16> bytes{};
+  bytes.fill(0x81);
+  bytes[0] = bytes[15] = 0xFF;
+  const auto first = DigitColumns(page);
+  const auto second = DigitColumns(block);
+  for (std::size_t i = 0; i < 3; ++i) {
+    bytes[4 + i] |= first[i];
+    bytes[9 + i] |= second[i];
+  }
+  return bytes;
+}
+
+enum class Kind {
+  kAllOn,
+  kAllOff,
+  kDataLine,
+  kAddressing,
+  kCommandData,
+  kBrightness,
+  kPulseElsewhere,
+  kSelectElsewhere,
+  kPulseSelectSwapped,
+  kSwitchedOff,
+};
+
+struct PatternSpec {
+  Kind kind;
+  int argument;  // the data line, or the brightness level
+};
+
+constexpr std::array<PatternSpec, 20> kSpecs{{
+    {Kind::kAllOn, 0},
+    {Kind::kAllOff, 0},
+    {Kind::kDataLine, 0},
+    {Kind::kDataLine, 1},
+    {Kind::kDataLine, 2},
+    {Kind::kDataLine, 3},
+    {Kind::kDataLine, 4},
+    {Kind::kDataLine, 5},
+    {Kind::kDataLine, 6},
+    {Kind::kDataLine, 7},
+    {Kind::kAddressing, 0},
+    {Kind::kCommandData, 0},
+    {Kind::kBrightness, 15},
+    {Kind::kBrightness, 10},
+    {Kind::kBrightness, 5},
+    {Kind::kBrightness, 0},
+    {Kind::kPulseElsewhere, 0},
+    {Kind::kSelectElsewhere, 0},
+    {Kind::kPulseSelectSwapped, 0},
+    {Kind::kSwitchedOff, 0},
+}};
+
+// A byte sender: the link's own, or one with the strobe or select on another line.
+struct Sender {
+  WireWriter& wire;
+  std::uint8_t strobe = kPulse;
+  std::uint8_t commandIdle = 0;
+  std::uint8_t dataIdle = kSelect;
+
+  void Command(std::uint8_t byte) const { wire.Transfer(byte, commandIdle, strobe); }
+  void Data(std::uint8_t byte) const { wire.Transfer(byte, dataIdle, strobe); }
+
+  void Initialise(Clock* clock) const {
+    Command(kInitStart);
+    if (clock != nullptr) clock->Sleep(1);
+    for (std::uint8_t area = 0; area < 16; ++area) {
+      Command(kInitArea);
+      Command(area);
+      Data(kInitAreaFill);
+    }
+    Command(kInitLayers);
+    Command(kBrightnessBase);
+    Command(kInitLast);
+  }
+  void Brightness(int level) const {
+    Command(static_cast<std::uint8_t>(kBrightnessBase + (15 - level)));
+  }
+  void Position(int x, int page) const {
+    Command(kSetX);
+    Command(static_cast<std::uint8_t>(x));
+    Command(kSetY);
+    Command(static_cast<std::uint8_t>(page));
+  }
+  // As the display driver sends a frame: per page X 0, Y, then the 128 column bytes.
+  void Send(const Frame& frame, int fromColumn = 0, int toColumn = kColumns) const {
+    for (int page = 0; page < kPages; ++page) {
+      Position(fromColumn, page);
+      for (int x = fromColumn; x < toColumn; ++x) {
+        Data(frame[static_cast<std::size_t>(page)][static_cast<std::size_t>(x)]);
+      }
+    }
+  }
+};
+
+// The strobe on select and select on the strobe, as a cable with the two swapped would need.
+// A correct module never sees its strobe rise with anything but a brightness command placed.
+void SendSwappedRoles(WireWriter& wire, std::uint8_t byte, bool data) {
+  if (!data) {
+    wire.Control(0);
+    wire.Data(byte);
+    wire.Control(kSelect);
+    wire.Control(0);
+    return;
+  }
+  wire.Data(kBrightnessBase);
+  wire.Control(kPulse);
+  wire.Data(byte);
+  wire.Control(kPulse | kSelect);
+  wire.Control(kPulse);
+  wire.Data(kBrightnessBase);
+  wire.Control(0);
+}
+
+}  // namespace
+
+void WireWriter::Data(std::uint8_t value) {
+  port_.DlPortWritePortUshort(base_, value);
+}
+
+void WireWriter::Control(std::uint8_t logical) {
+  port_.DlPortWritePortUshort(base_ + kControlOffset,
+                              static_cast<std::uint16_t>(logical ^ kInvertedControlBits));
+}
+
+void WireWriter::Transfer(std::uint8_t byte, std::uint8_t idle, std::uint8_t strobe) {
+  Control(idle);
+  Data(byte);
+  Control(static_cast<std::uint8_t>(idle | strobe));
+  Control(idle);
+}
+
+void WireWriter::Command(std::uint8_t byte) {
+  Transfer(byte, 0, kPulse);
+}
+void WireWriter::DataByte(std::uint8_t byte) {
+  Transfer(byte, kSelect, kPulse);
+}
+
+void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clock& clock) {
+  WireWriter wire(port, base);
+  const Sender link{wire};
+  const PatternSpec spec = kSpecs.at(index);
+  // Every pattern starts from a freshly initialised module, as "Reinitialize Display" does,
+  // so a fault that garbles one pattern into a switch-off does not hide the next ones.
+  if (spec.kind != Kind::kSwitchedOff) {
+    link.Initialise(&clock);
+    link.Brightness(15);
+  }
+  switch (spec.kind) {
+    case Kind::kAllOn:
+      link.Send(Filled(0xFF));
+      return;
+    case Kind::kAllOff:
+      link.Send(Filled(0x00));
+      return;
+    case Kind::kDataLine:
+      link.Send(Filled(static_cast<std::uint8_t>(1U << spec.argument)));
+      return;
+    case Kind::kAddressing:
+      // Every block placed by its own X and Y, in an order unlike the picture's.
+      link.Send(Filled(0x00));
+      for (int block = 7; block >= 0; --block) {
+        for (int page = 0; page < kPages; ++page) {
+          link.Position(block * 16, page);
+          for (const std::uint8_t byte : AddressBlock(page, block)) link.Data(byte);
+        }
+      }
+      return;
+    case Kind::kCommandData: {
+      // Data bytes that are commands too: taken as commands they switch the module off,
+      // move the write position and change the brightness.
+      static constexpr std::array<std::uint8_t, 8> kBytes{kSwitchOff, kSwitchOffEnd, kSetX, 0x10,
+                                                          kSetY,      0x03,          0x4F,  0x84};
+      Frame frame{};
+      for (auto& page : frame) {
+        for (std::size_t x = 0; x < page.size(); ++x) page[x] = kBytes[x % kBytes.size()];
+      }
+      link.Send(frame);
+      return;
+    }
+    case Kind::kBrightness:
+      // The brighter two before the picture, the dimmer two after it: a fault that turns
+      // the position commands into brightness commands shows in one pair or the other.
+      if (spec.argument >= 10) link.Brightness(spec.argument);
+      link.Send(Filled(0xFF));
+      if (spec.argument < 10) link.Brightness(spec.argument);
+      return;
+    case Kind::kSwitchedOff:
+      SendSwitchOff(port, base);
+      return;
+    case Kind::kPulseElsewhere: {
+      // A blank picture by the link, then the whole sequence again with C0 as the strobe
+      // (dots on the left half) and with C1 (the right half): a correct module sees no
+      // strobe and stays blank.
+      link.Send(Filled(0x00));
+      for (const std::uint8_t line : {kC0, kC1}) {
+        const Sender other{wire, line};
+        other.Initialise(&clock);
+        other.Brightness(15);
+        const bool left = line == kC0;
+        other.Send(Filled(left ? 0xFF : 0x3C), left ? 0 : 64, left ? 64 : 128);
+      }
+      wire.Control(0);
+      return;
+    }
+    case Kind::kSelectElsewhere: {
+      // Bytes 0x40..0x4F with select low and C0 (left half) or C1 (right half) high: a
+      // correct module takes them as brightness commands, so the last one restores full
+      // brightness and the picture stays blank.
+      for (const std::uint8_t line : {kC0, kC1}) {
+        const Sender other{wire, kPulse, 0, line};
+        const bool left = line == kC0;
+        for (int page = 0; page < kPages; ++page) {
+          link.Position(left ? 0 : 64, page);
+          for (int x = 0; x < 64; ++x) {
+            other.Data(static_cast<std::uint8_t>(kBrightnessBase + ((x + page) & 0x0F)));
+          }
+        }
+      }
+      wire.Control(0);
+      link.Brightness(15);
+      return;
+    }
+    case Kind::kPulseSelectSwapped: {
+      // The whole sequence for a module whose pulse and select lines are swapped, drawing a
+      // checkerboard of 8 x 8 squares; a correct module sees only brightness commands.
+      const auto command = [&wire](std::uint8_t byte) { SendSwappedRoles(wire, byte, false); };
+      const auto data = [&wire](std::uint8_t byte) { SendSwappedRoles(wire, byte, true); };
+      command(kInitStart);
+      clock.Sleep(1);
+      for (std::uint8_t area = 0; area < 16; ++area) {
+        command(kInitArea);
+        command(area);
+        data(kInitAreaFill);
+      }
+      command(kInitLayers);
+      command(kBrightnessBase);
+      command(kInitLast);
+      for (int page = 0; page < kPages; ++page) {
+        command(kSetX);
+        command(0);
+        command(kSetY);
+        command(static_cast<std::uint8_t>(page));
+        for (int x = 0; x < kColumns; ++x) data(((x / 8 + page) & 1) != 0 ? 0xFF : 0x00);
+      }
+      link.Command(kBrightnessBase);
+      return;
+    }
+  }
+}
+
+void SendSwitchOff(PortIO& port, std::int32_t base) {
+  WireWriter wire(port, base);
+  wire.Command(kSwitchOff);
+  wire.Command(kSwitchOffEnd);
+}
+
+}  // namespace lumeroth::wire
+
+namespace lumeroth::wire {
+namespace {
+
+// What a correctly wired module shows in each pattern, in the order of kSpecs.
+std::string Shows(const PatternSpec& spec) {
+  switch (spec.kind) {
+    case Kind::kAllOn:
+      return "every dot lit, at full brightness";
+    case Kind::kAllOff:
+      return "nothing lit (the module is on: it is only blank)";
+    case Kind::kDataLine: {
+      const std::string k = std::to_string(spec.argument);
+      return "eight thin lines across the module, one in row " + k +
+             " of each band of eight rows (rows " + k + ", " + std::to_string(spec.argument + 8) +
+             ", ... " + std::to_string(spec.argument + 56) + "): line D" + k + " alone";
+    }
+    case Kind::kAddressing:
+      return "eight rows of eight framed blocks, each 16 dots wide; each block shows two "
+             "digits: its row (0 at the top to 7) and its column (0 at the left to 7)";
+    case Kind::kCommandData:
+      return "the same small figure of dots in every band, repeating every 8 columns (its "
+             "bytes would switch the module off, move the write position and dim it if "
+             "they were taken for commands)";
+    case Kind::kBrightness:
+      return "every dot lit, at brightness " + std::to_string(spec.argument) +
+             (spec.argument == 15 ? " (the brightest)"
+                                  : (spec.argument == 0 ? " (the dimmest)" : " of 15"));
+    case Kind::kPulseElsewhere:
+      return "nothing lit (the patterns are sent again with the strobe on C0, then on C1: dots "
+             "appear only when the pulse wire sits on one of those pins)";
+    case Kind::kSelectElsewhere:
+      return "nothing lit, at full brightness (data is sent with C0, then C1, in place of the "
+             "select line: a correct module takes it for brightness commands)";
+    case Kind::kPulseSelectSwapped:
+      return "nothing lit (the patterns are sent as a cable with pulse and select swapped "
+             "needs them: a checkerboard appears only then)";
+    case Kind::kSwitchedOff:
+      return "the module switched off and dark: the test is over";
+  }
+  return {};
+}
+
+std::string Title(const PatternSpec& spec) {
+  switch (spec.kind) {
+    case Kind::kAllOn:
+      return "All dots on";
+    case Kind::kAllOff:
+      return "All dots off";
+    case Kind::kDataLine:
+      return "Data line D" + std::to_string(spec.argument) + " alone";
+    case Kind::kAddressing:
+      return "Addressing: numbered blocks";
+    case Kind::kCommandData:
+      return "Command against data";
+    case Kind::kBrightness:
+      return "Brightness " + std::to_string(spec.argument);
+    case Kind::kPulseElsewhere:
+      return "The pulse on an unused control line";
+    case Kind::kSelectElsewhere:
+      return "The select line on an unused control line";
+    case Kind::kPulseSelectSwapped:
+      return "Pulse and select swapped";
+    case Kind::kSwitchedOff:
+      return "Switched off";
+  }
+  return {};
+}
+
+// The module in software, behind a cable with the faults, driven by the self-test.
+class Rig : public Clock {
+ public:
+  LocalTime GetLocalTime() override { return {}; }
+  void Sleep(std::uint32_t) override {}
+};
+
+std::string Ranges(const std::vector<int>& values) {
+  std::string text;
+  for (std::size_t i = 0; i < values.size();) {
+    std::size_t j = i;
+    while (j + 1 < values.size() && values[j + 1] == values[j] + 1) ++j;
+    if (!text.empty()) text.append(", ");
+    text.append(std::to_string(values[i]));
+    if (j > i) text.append("-" + std::to_string(values[j]));
+    i = j + 1;
+  }
+  return text;
+}
+
+std::string DescribeDots(const PixelBuffer& dots) {
+  int lit = 0;
+  int top = PixelBuffer::kHeight, bottom = -1, left = PixelBuffer::kWidth, right = -1;
+  for (int y = 0; y < PixelBuffer::kHeight; ++y) {
+    for (int x = 0; x < PixelBuffer::kWidth; ++x) {
+      if (!dots.Get(x, y)) continue;
+      ++lit;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  if (lit == 0) return "nothing lit";
+  if (lit == PixelBuffer::kWidth * PixelBuffer::kHeight) return "every dot lit";
+  const std::string columns =
+      left == 0 && right == PixelBuffer::kWidth - 1
+          ? std::string()
+          : ", in columns " + std::to_string(left) + "-" + std::to_string(right);
+  // Lines: every row lit from the leftmost lit column to the rightmost, or not at all.
+  std::vector<int> rows;
+  bool lines = true;
+  for (int y = 0; y < PixelBuffer::kHeight && lines; ++y) {
+    int inRow = 0;
+    for (int x = left; x <= right; ++x) inRow += dots.Get(x, y) ? 1 : 0;
+    if (inRow == right - left + 1) rows.push_back(y);
+    lines = inRow == 0 || inRow == right - left + 1;
+  }
+  if (lines) {
+    // The same rows in every band: say them once.
+    std::vector<int> inBand;
+    for (const int y : rows) {
+      if (y < 8) inBand.push_back(y);
+    }
+    bool everyBand = rows.size() == inBand.size() * 8;
+    for (const int y : rows) {
+      if (std::find(inBand.begin(), inBand.end(), y % 8) == inBand.end()) everyBand = false;
+    }
+    if (everyBand) {
+      return "lines in row" + std::string(inBand.size() > 1 ? "s " : " ") + Ranges(inBand) +
+             " of every band of eight" + columns;
+    }
+    return "lines in rows " + Ranges(rows) + columns;
+  }
+  return "another picture, " + std::to_string(lit) + " dots lit in rows " + std::to_string(top) +
+         "-" + std::to_string(bottom) + columns;
+}
+
+}  // namespace
+
+std::vector<ModuleView> SimulateSelfTest(const std::vector<CableFault>& faults) {
+  constexpr std::int32_t kBase = 0x378;
+  VirtualDisplay module(kBase);
+  module.KeepBytes(false);
+  MiswiredPort cable(module, faults, kBase);
+  Rig clock;
+  std::vector<ModuleView> views;
+  for (std::size_t i = 0; i < kSpecs.size(); ++i) {
+    SendSelfTestPattern(i, cable, kBase, clock);
+    ModuleView view;
+    view.on = module.On();
+    if (view.on) {
+      view.brightness = module.Brightness();
+      view.dots = module.Picture();
+    }
+    views.push_back(view);
+  }
+  return views;
+}
+
+std::string DescribeView(const ModuleView& seen, const ModuleView& expected) {
+  if (!seen.on) return "dark";
+  std::string text;
+  if (!expected.on) text = "lit, not dark: ";
+  text.append(seen.dots == expected.dots ? std::string("the right picture")
+                                         : DescribeDots(seen.dots));
+  if (expected.on && seen.brightness != expected.brightness) {
+    text.append(", at brightness " + std::to_string(seen.brightness));
+  } else if (!expected.on) {
+    text.append(", at brightness " + std::to_string(seen.brightness));
+  }
+  return text;
+}
+
+const std::vector<SelfTestPattern>& SelfTestPatterns() {
+  static const std::vector<SelfTestPattern> patterns = [] {
+    const std::vector<ModuleView> correct = SimulateSelfTest({});
+    const std::vector<CableFault> faults = NoticeableSingleFaults();
+    std::vector<std::vector<ModuleView>> views;
+    for (const CableFault& fault : faults) views.push_back(SimulateSelfTest({fault}));
+
+    std::vector<SelfTestPattern> list;
+    for (std::size_t i = 0; i < kSpecs.size(); ++i) {
+      SelfTestPattern pattern{Title(kSpecs[i]), Shows(kSpecs[i]), {}};
+      // Pictures that read alike are one symptom: a person cannot tell them apart here.
+      for (std::size_t f = 0; f < faults.size(); ++f) {
+        const ModuleView& view = views[f][i];
+        if (view == correct[i]) continue;
+        const std::string seen = DescribeView(view, correct[i]);
+        std::size_t s = 0;
+        while (s < pattern.symptoms.size() && pattern.symptoms[s].seen != seen) ++s;
+        if (s == pattern.symptoms.size()) pattern.symptoms.push_back({seen, {}});
+        pattern.symptoms[s].faults.push_back(faults[f]);
+      }
+      list.push_back(std::move(pattern));
+    }
+    return list;
+  }();
+  return patterns;
+}
+
+std::string Caption(std::size_t index) {
+  const SelfTestPattern& pattern = SelfTestPatterns().at(index);
+  std::string text = std::to_string(index + 1) + "/" + std::to_string(kSpecs.size()) + " " +
+                     pattern.title + "\n  A correctly wired module shows " + pattern.shows + ".\n";
+  if (!pattern.symptoms.empty()) text.append("  If it shows instead:\n");
+  for (const Symptom& symptom : pattern.symptoms) {
+    text.append("    " + symptom.seen + ": ");
+    for (std::size_t f = 0; f < symptom.faults.size(); ++f) {
+      if (f > 0) text.append(" ");
+      text.append(FaultName(symptom.faults[f]));
+    }
+    text.append("\n");
+  }
+  return text;
+}
+
+}  // namespace lumeroth::wire
