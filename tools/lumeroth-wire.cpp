@@ -1,0 +1,585 @@
+// The wiring tool for people who build a cable for the module:
+//
+//   lumeroth-wire test [--port auto|virtual|hardware] [--address ADDR] [--trace FILE]
+//                      [--miswire FAULT]... [--hold SECONDS] [--png-dir DIR]
+//   lumeroth-wire replay TRACE [--png-dir DIR] [--to virtual|hardware] [--address ADDR]
+//                      [--miswire FAULT]... [--past-broken-lines]
+//
+// Exit status: 0 done, 1 a port, file or picture failed (or the test was interrupted, after
+// switching the module off; or the replay stopped at a broken line), 2 a bad command line.
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/cable_fault.h"
+#include "platform/failure.h"
+#include "platform/port_trace.h"
+#include "shell/command_line.h"
+#include "tools/wire_replay.h"
+#include "tools/wire_self_test.h"
+#include "virtual_display/miswired_port.h"
+#include "virtual_display/png_picture.h"
+#include "virtual_display/virtual_display.h"
+
+#if defined(_WIN32)
+#include <conio.h>
+#include <io.h>
+#include <windows.h>
+
+#include "platform/windows/dlportio.h"
+#else
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/linux/linux_port.h"
+#endif
+
+namespace {
+
+using lumeroth::CableFault;
+using lumeroth::Failure;
+using lumeroth::PortIO;
+
+constexpr char kProgram[] = "lumeroth-wire";
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kUsage[] =
+    "usage: lumeroth-wire test [--port auto|virtual|hardware] [--address ADDR] [--trace FILE]\n"
+    "                          [--miswire FAULT]... [--hold SECONDS] [--png-dir DIR]\n"
+    "       lumeroth-wire replay TRACE [--png-dir DIR] [--to virtual|hardware] [--address ADDR]\n"
+    "                          [--miswire FAULT]... [--past-broken-lines]\n"
+    "       lumeroth-wire --help | --version\n"
+    "\n"
+    "test: a wiring self-test on the module. Each pattern is held until a key is pressed (or\n"
+    "for SECONDS with --hold), with a caption saying what a correctly wired module shows and\n"
+    "which cable fault gives each other picture. The module is switched off at the end.\n"
+    "  --port, --address, --trace  as for the monitor (the module, or the virtual display)\n"
+    "  --miswire FAULT  the virtual display behind a faulty cable: D3=0, pulse=1, D1:D2, ...\n"
+    "  --hold SECONDS   hold each pattern this long instead of waiting for a key\n"
+    "  --png-dir DIR    on the virtual display, each pattern's picture as DIR/pattern-NN.png\n"
+    "\n"
+    "replay: decodes a port trace (as --trace writes it, or by hand: PORT VALUE a line, hex\n"
+    "with 0x or decimal, '#' starts a comment) as the module would, and says what it did:\n"
+    "writes, frames, the module's state after each, every protocol violation with its line.\n"
+    "  --png-dir DIR    each frame's picture as DIR/frame-NNN.png\n"
+    "  --to virtual     decode only (the default)\n"
+    "  --to hardware    also send every write to the module on the parallel port, at ADDR\n"
+    "                   (--address; the trace's own address by default)\n"
+    "  --miswire FAULT  decode as a module behind a faulty cable would\n"
+    "  --past-broken-lines  skip a line that is not PORT VALUE instead of stopping there\n"
+    "\n"
+    "Exit status: 0 done, 1 a port, file or picture failed, the test was interrupted (the\n"
+    "module is switched off first) or the replay stopped at a broken line, 2 a bad command\n"
+    "line.\n";
+
+std::atomic<int> gSignal{0};
+
+void Say(std::string_view text) {
+  std::fprintf(stderr, "%s: %.*s\n", kProgram, static_cast<int>(text.size()), text.data());
+}
+
+int Usage(std::string_view what) {
+  Say(what);
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+  return kExitUsage;
+}
+
+// Writes `bytes` to `path` through a file beside it renamed over it, so a failure leaves any
+// previous file whole. Empty, or what went wrong.
+std::string WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
+  const std::filesystem::path temporary = path.string() + ".partial";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return "cannot write '" + path.string() + "'";
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return "cannot write '" + path.string() + "': " + error.message();
+  }
+  return {};
+}
+
+std::string Numbered(std::string_view stem, std::size_t number, int digits) {
+  std::string text = std::to_string(number);
+  text.insert(0, static_cast<std::size_t>(std::max(0, digits - static_cast<int>(text.size()))),
+              '0');
+  return std::string(stem) + text + ".png";
+}
+
+std::string MakeFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return "cannot make the folder '" + folder + "': " + error.message();
+  return {};
+}
+
+// The port layer of this system for the module itself.
+#if defined(_WIN32)
+struct HardwarePort {
+  lumeroth::windows_platform::DlPortIO port;
+  PortIO& Port() { return port; }
+  // Windows keeps no list of ports: the driver is the way in unless asked otherwise.
+  static bool Present(std::int32_t) { return true; }
+};
+#else
+struct HardwarePort {
+  lumeroth::linux_platform::LinuxPortSystem system;
+  lumeroth::linux_platform::LinuxPortIO port{system};
+  PortIO& Port() { return port; }
+  static bool Present(std::int32_t address) {
+    lumeroth::linux_platform::LinuxPortSystem probe;
+    return lumeroth::linux_platform::ParallelPortPresent(probe, address);
+  }
+};
+#endif
+
+// Waiting between patterns: for a key on a terminal, for a line (or the end) otherwise, or
+// for a time; a termination signal ends the wait.
+class Keyboard {
+ public:
+  Keyboard() {
+#if defined(_WIN32)
+    console_ = _isatty(_fileno(stdin)) != 0;
+    SetConsoleCtrlHandler(
+        [](DWORD event) -> BOOL {
+          gSignal = static_cast<int>(event) + 1;
+          return TRUE;
+        },
+        TRUE);
+#else
+    console_ = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &saved_) == 0;
+    if (console_) {
+      termios raw = saved_;
+      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    struct sigaction action {};
+    action.sa_handler = [](int signal) { gSignal = signal; };
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+  }
+  ~Keyboard() {
+#if !defined(_WIN32)
+    if (console_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+#endif
+  }
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+
+  bool Console() const {
+    return console_;
+  }
+
+  // Holds for `seconds` (a key ends it early on a terminal), or, without, until a key.
+  void Wait(std::optional<double> seconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds.value_or(0)));
+    if (!console_ && !seconds) {
+      std::string line;
+      if (!std::getline(std::cin, line)) std::cin.clear();
+      return;
+    }
+    while (gSignal == 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (seconds && left.count() <= 0) return;
+      const int slice = seconds ? static_cast<int>(std::min<long long>(left.count(), 100)) : 100;
+      if (console_ && KeyWithin(slice)) return;
+      if (!console_) std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    }
+  }
+
+ private:
+  bool KeyWithin(int milliseconds) {
+#if defined(_WIN32)
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+      if (_kbhit() != 0) {
+        _getch();
+        return true;
+      }
+      Sleep(10);
+    }
+    return false;
+#else
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, milliseconds) <= 0) return false;
+    char key = 0;
+    return read(STDIN_FILENO, &key, 1) == 1;
+#endif
+  }
+
+  bool console_ = false;
+#if !defined(_WIN32)
+  termios saved_{};
+#endif
+};
+
+struct PortOptions {
+  lumeroth::RunOptions run;
+  bool given = false;
+};
+
+// --port, --address, --trace and --miswire mean what they mean to the monitor; they are read
+// by its own parser, so the values and the messages are the same.
+bool IsPortOption(std::string_view name) {
+  return name == "--port" || name == "--address" || name == "--trace" || name == "--miswire";
+}
+
+std::optional<double> Seconds(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || !(value >= 0) || value > 86400) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+struct Split {
+  std::vector<std::string_view> port;  // for the monitor's parser: name, value, name, ...
+  std::vector<std::pair<std::string_view, std::string_view>> own;
+  std::vector<std::string_view> positional;
+  std::string error;
+};
+
+// Sorts the arguments after the subcommand: the port options (with their values), this
+// tool's own options (`valued` take a value, `flags` none) and the rest.
+Split SplitArguments(const std::vector<std::string_view>& args,
+                     const std::vector<std::string_view>& valued,
+                     const std::vector<std::string_view>& flags) {
+  Split split;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view name = args[i];
+    std::optional<std::string_view> value;
+    if (const std::size_t equals = name.find('=');
+        name.starts_with("--") && equals != std::string_view::npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    const bool own = std::find(valued.begin(), valued.end(), name) != valued.end();
+    const bool flag = std::find(flags.begin(), flags.end(), name) != flags.end();
+    if (flag) {
+      if (value) {
+        split.error = std::string(name) + " takes no value";
+        return split;
+      }
+      split.own.emplace_back(name, "");
+      continue;
+    }
+    if (!own && !IsPortOption(name)) {
+      if (name.starts_with("-") && name.size() > 1) {
+        split.error = "unknown option '" + std::string(name) + "'";
+        return split;
+      }
+      split.positional.push_back(args[i]);
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) {
+        split.error = std::string(name) + " needs a value";
+        return split;
+      }
+      value = args[++i];
+    }
+    if (own) {
+      split.own.emplace_back(name, *value);
+    } else {
+      split.port.push_back(name);
+      split.port.push_back(*value);
+    }
+  }
+  return split;
+}
+
+std::optional<lumeroth::RunOptions> ParsePortOptions(const std::vector<std::string_view>& args,
+                                                     int& status) {
+  const lumeroth::CommandLine line = lumeroth::ParseCommandLine(kProgram, "", "", args);
+  if (line.action == lumeroth::CommandLine::Action::kError) {
+    std::fputs(line.text.c_str(), stderr);
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  return line.options;
+}
+
+std::string Describe(const Failure& failure) {
+  return std::to_string(failure.Number()) + " - " + failure.Description();
+}
+
+int RunTest(const std::vector<std::string_view>& args) {
+  const Split split = SplitArguments(args, {"--hold", "--png-dir"}, {});
+  if (!split.error.empty()) return Usage(split.error);
+  if (!split.positional.empty()) {
+    return Usage("unexpected argument '" + std::string(split.positional.front()) + "'");
+  }
+  int status = kExitOk;
+  const std::optional<lumeroth::RunOptions> options = ParsePortOptions(split.port, status);
+  if (!options) return status;
+  std::optional<double> hold;
+  std::string pngDir;
+  for (const auto& [name, value] : split.own) {
+    if (name == "--hold") {
+      hold = Seconds(value);
+      if (!hold) {
+        return Usage("--hold: '" + std::string(value) +
+                     "' is not a number of seconds (0 to 86400)");
+      }
+    } else if (value.empty()) {
+      return Usage("--png-dir: the folder name is empty");
+    } else {
+      pngDir = value;
+    }
+  }
+
+  const std::int32_t address = options->address;
+  const bool hardware =
+      options->port == lumeroth::PortChoice::kHardware ||
+      (options->port == lumeroth::PortChoice::kAuto && HardwarePort::Present(address));
+  if (hardware && !pngDir.empty()) return Usage("--png-dir is for the virtual display");
+
+  std::unique_ptr<HardwarePort> module;
+  lumeroth::VirtualDisplay virtualDisplay(address);
+  virtualDisplay.KeepBytes(false);
+  lumeroth::MiswiredPort cable(virtualDisplay, options->miswire, address);
+  PortIO* wire = &cable;
+  if (hardware) {
+    module = std::make_unique<HardwarePort>();
+    wire = &module->Port();
+  }
+  std::unique_ptr<lumeroth::PortTrace> trace;
+  if (!options->trace.empty()) {
+    try {
+      trace = std::make_unique<lumeroth::PortTrace>(*wire, options->trace);
+    } catch (const Failure& failure) {
+      Say(Describe(failure));
+      return kExitFailure;
+    }
+    wire = trace.get();
+  }
+  if (!pngDir.empty()) {
+    if (const std::string problem = MakeFolder(pngDir); !problem.empty()) {
+      Say(problem);
+      return kExitFailure;
+    }
+  }
+
+  Keyboard keyboard;
+  struct Pause : lumeroth::Clock {
+    lumeroth::LocalTime GetLocalTime() override { return {}; }
+    void Sleep(std::uint32_t milliseconds) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+  } pause;
+
+  std::printf("The wiring self-test on %s at 0x%03X%s.\n",
+              hardware ? "the module" : "the virtual display", static_cast<unsigned>(address),
+              options->miswire.empty() ? "" : " behind the --miswire cable");
+  std::printf(
+      "Note what the module shows for each pattern: the fault is the one that every picture\n"
+      "that looks wrong names, and that no pattern which looked right names.\n\n");
+  const auto& patterns = lumeroth::wire::SelfTestPatterns();
+  const std::vector<lumeroth::wire::ModuleView> correct =
+      hardware ? std::vector<lumeroth::wire::ModuleView>{} : lumeroth::wire::SimulateSelfTest({});
+  try {
+    for (std::size_t i = 0; i < patterns.size() && gSignal == 0; ++i) {
+      lumeroth::wire::SendSelfTestPattern(i, *wire, address, pause);
+      if (trace) trace->Flush();
+      std::fputs(lumeroth::wire::Caption(i).c_str(), stdout);
+      if (!hardware) {
+        lumeroth::wire::ModuleView view;
+        view.on = virtualDisplay.On();
+        if (view.on) {
+          view.brightness = virtualDisplay.Brightness();
+          view.dots = virtualDisplay.Picture();
+        }
+        std::printf("  The virtual display shows %s.\n",
+                    view == correct[i] ? "what it should"
+                                       : lumeroth::wire::DescribeView(view, correct[i]).c_str());
+        if (!pngDir.empty()) {
+          const std::filesystem::path path =
+              std::filesystem::path(pngDir) / Numbered("pattern-", i + 1, 2);
+          if (const std::string problem =
+                  WriteWhole(path, lumeroth::EncodePng(virtualDisplay.Picture()));
+              !problem.empty()) {
+            Say(problem);
+            status = kExitFailure;
+          }
+        }
+      }
+      const bool last = i + 1 == patterns.size();
+      if (!last) {
+        if (!hold) {
+          std::printf(keyboard.Console() ? "  Press a key for the next pattern.\n"
+                                         : "  Enter for the next pattern.\n");
+        }
+        std::fflush(stdout);
+        keyboard.Wait(hold);
+      }
+      std::printf("\n");
+    }
+    if (gSignal != 0) {
+      lumeroth::wire::SendSwitchOff(*wire, address);
+      if (trace) trace->Flush();
+      Say("interrupted; the module is switched off");
+      return kExitFailure;
+    }
+  } catch (const Failure& failure) {
+    Say(Describe(failure));
+    return kExitFailure;
+  }
+  return status;
+}
+
+int RunReplay(const std::vector<std::string_view>& args) {
+  const Split split = SplitArguments(args, {"--png-dir", "--to"}, {"--past-broken-lines"});
+  if (!split.error.empty()) return Usage(split.error);
+  if (split.positional.empty()) return Usage("replay needs a TRACE file");
+  if (split.positional.size() > 1) {
+    return Usage("unexpected argument '" + std::string(split.positional[1]) + "'");
+  }
+  // --trace and --port are the test's; the replay has --to.
+  std::vector<std::string_view> portArgs;
+  std::vector<CableFault> miswire;
+  bool addressGiven = false;
+  for (std::size_t i = 0; i + 1 < split.port.size(); i += 2) {
+    const std::string_view name = split.port[i];
+    const std::string_view value = split.port[i + 1];
+    if (name == "--port" || name == "--trace") {
+      return Usage(std::string(name) + " is for the test; replay sends with --to");
+    }
+    if (name == "--miswire") {
+      std::string problem;
+      const std::optional<CableFault> fault = lumeroth::ParseCableFault(value, problem);
+      if (!fault) return Usage("--miswire: " + problem);
+      miswire.push_back(*fault);
+      continue;
+    }
+    addressGiven = true;
+    portArgs.push_back(name);
+    portArgs.push_back(value);
+  }
+  int status = kExitOk;
+  const std::optional<lumeroth::RunOptions> options = ParsePortOptions(portArgs, status);
+  if (!options) return status;
+
+  std::string pngDir;
+  bool toHardware = false;
+  bool pastBroken = false;
+  for (const auto& [name, value] : split.own) {
+    if (name == "--to") {
+      if (value != "virtual" && value != "hardware") {
+        return Usage("--to: '" + std::string(value) + "' is not virtual or hardware");
+      }
+      toHardware = value == "hardware";
+    } else if (name == "--past-broken-lines") {
+      pastBroken = true;
+    } else if (value.empty()) {
+      return Usage("--png-dir: the folder name is empty");
+    } else {
+      pngDir = value;
+    }
+  }
+  if (addressGiven && !toHardware) return Usage("--address is where --to hardware sends");
+
+  const std::string traceName(split.positional.front());
+  std::ifstream in(traceName, std::ios::binary);
+  if (!in) {
+    Say("cannot read the trace '" + traceName + "'");
+    return kExitFailure;
+  }
+  const lumeroth::wire::Trace trace = lumeroth::wire::ReadTrace(in);
+  if (in.bad()) {
+    Say("cannot read the trace '" + traceName + "'");
+    return kExitFailure;
+  }
+  if (!pngDir.empty()) {
+    if (const std::string problem = MakeFolder(pngDir); !problem.empty()) {
+      Say(problem);
+      return kExitFailure;
+    }
+  }
+
+  std::unique_ptr<HardwarePort> module;
+  lumeroth::wire::ReplayOptions replay;
+  replay.miswire = miswire;
+  replay.pastBrokenLines = pastBroken;
+  if (toHardware) {
+    module = std::make_unique<HardwarePort>();
+    replay.sendTo = &module->Port();
+    replay.sendBase = addressGiven ? options->address : lumeroth::wire::TraceBase(trace);
+  }
+  std::vector<std::string> pictures;
+  replay.onFrame = [&](std::size_t index, const lumeroth::wire::ReplayFrame& frame) {
+    if (pngDir.empty()) return;
+    const std::filesystem::path path =
+        std::filesystem::path(pngDir) / Numbered("frame-", index + 1, 3);
+    const std::string problem = WriteWhole(path, lumeroth::EncodePng(frame.picture));
+    if (!problem.empty()) {
+      Say(problem);
+      status = kExitFailure;
+    }
+    pictures.push_back(problem.empty() ? path.string() : std::string());
+  };
+  lumeroth::wire::ReplayResult result;
+  try {
+    result = lumeroth::wire::Replay(trace, replay);
+  } catch (const Failure& failure) {
+    Say(Describe(failure));
+    return kExitFailure;
+  }
+  std::fputs(lumeroth::wire::ReplaySummary(traceName, result, pictures).c_str(), stdout);
+  if (result.stopped) status = kExitFailure;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args = lumeroth::Arguments(argc, argv);
+  if (args.empty()) return Usage("test or replay?");
+  const std::string_view command = args.front();
+  const std::vector<std::string_view> rest(args.begin() + 1, args.end());
+  if (command == "--help" || command == "-h" ||
+      std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::printf("%s %s\n", kProgram, LUMEROTH_VERSION_TEXT);
+    return kExitOk;
+  }
+  if (command == "test") return RunTest(rest);
+  if (command == "replay") return RunReplay(rest);
+  return Usage("'" + std::string(command) + "' is not test or replay");
+}
