@@ -19,12 +19,12 @@ done
 
 dpkg-deb -x "$deb" "$work/root"
 for path in usr/lib/lumeroth/lumeroth usr/lib/lumeroth/lumeroth-console \
-  usr/lib/lumeroth/lumeroth-font usr/lib/lumeroth/font.dat \
+  usr/lib/lumeroth/lumeroth-font usr/lib/lumeroth/lumeroth-wire usr/lib/lumeroth/font.dat \
   usr/share/applications/lumeroth.desktop usr/share/icons/hicolor/16x16/apps/lumeroth.png \
   usr/share/icons/hicolor/32x32/apps/lumeroth.png; do
   [ -f "$work/root/$path" ] || fail "no $path"
 done
-for program in lumeroth lumeroth-console lumeroth-font; do
+for program in lumeroth lumeroth-console lumeroth-font lumeroth-wire; do
   [ "$(readlink "$work/root/usr/bin/$program")" = "../lib/lumeroth/$program" ] ||
     fail "usr/bin/$program is not a link into usr/lib/lumeroth"
 done

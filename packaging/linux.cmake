@@ -3,7 +3,7 @@
 # the icon theme's pictures go where the desktop looks for them.
 
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bin-links)
-foreach(program lumeroth lumeroth-console lumeroth-font)
+foreach(program lumeroth lumeroth-console lumeroth-font lumeroth-wire)
   file(CREATE_LINK ../${LUMEROTH_PROGRAM_DIR}/${program} ${CMAKE_BINARY_DIR}/bin-links/${program}
     SYMBOLIC)
   install(FILES ${CMAKE_BINARY_DIR}/bin-links/${program} DESTINATION bin)

@@ -2,6 +2,7 @@
 //
 //   lumeroth-wire test [--port auto|virtual|hardware] [--address ADDR] [--trace FILE]
 //                      [--miswire FAULT]... [--hold SECONDS] [--png-dir DIR]
+//   lumeroth-wire lines [--port ...] [--address ADDR] [--trace FILE] [--hold SECONDS]
 //   lumeroth-wire replay TRACE [--png-dir DIR] [--to virtual|hardware] [--address ADDR]
 //                      [--miswire FAULT]... [--past-broken-lines]
 //
@@ -63,6 +64,7 @@ constexpr int kExitUsage = 2;
 constexpr char kUsage[] =
     "usage: lumeroth-wire test [--port auto|virtual|hardware] [--address ADDR] [--trace FILE]\n"
     "                          [--miswire FAULT]... [--hold SECONDS] [--png-dir DIR]\n"
+    "       lumeroth-wire lines [--port ...] [--address ADDR] [--trace FILE] [--hold SECONDS]\n"
     "       lumeroth-wire replay TRACE [--png-dir DIR] [--to virtual|hardware] [--address ADDR]\n"
     "                          [--miswire FAULT]... [--past-broken-lines]\n"
     "       lumeroth-wire --help | --version\n"
@@ -74,6 +76,9 @@ constexpr char kUsage[] =
     "  --miswire FAULT  the virtual display behind a faulty cable: D3=0, pulse=1, D1:D2, ...\n"
     "  --hold SECONDS   hold each pattern this long instead of waiting for a key\n"
     "  --png-dir DIR    on the virtual display, each pattern's picture as DIR/pattern-NN.png\n"
+    "\n"
+    "lines: for a module that lights nothing: each line of the cable held high alone in turn\n"
+    "(D0 to D7, select, C0, C1, pulse), for a meter on the module's pins; then all low.\n"
     "\n"
     "replay: decodes a port trace (as --trace writes it, or by hand: PORT VALUE a line, hex\n"
     "with 0x or decimal, '#' starts a comment) as the module would, and says what it did:\n"
@@ -159,6 +164,14 @@ struct HardwarePort {
 };
 #endif
 
+#if defined(_WIN32)
+// Ctrl-C, Ctrl-Break, the console closed, the session ending: the test ends as interrupted.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  gSignal = static_cast<int>(event) + 1;
+  return TRUE;
+}
+#endif
+
 // Waiting between patterns: for a key on a terminal, for a line (or the end) otherwise, or
 // for a time; a termination signal ends the wait.
 class Keyboard {
@@ -166,12 +179,7 @@ class Keyboard {
   Keyboard() {
 #if defined(_WIN32)
     console_ = _isatty(_fileno(stdin)) != 0;
-    SetConsoleCtrlHandler(
-        [](DWORD event) -> BOOL {
-          gSignal = static_cast<int>(event) + 1;
-          return TRUE;
-        },
-        TRUE);
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #else
     console_ = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &saved_) == 0;
     if (console_) {
@@ -337,8 +345,12 @@ std::string Describe(const Failure& failure) {
   return std::to_string(failure.Number()) + " - " + failure.Description();
 }
 
-int RunTest(const std::vector<std::string_view>& args) {
-  const Split split = SplitArguments(args, {"--hold", "--png-dir"}, {});
+// The self-test, or (`walk`) the line walk.
+int RunTest(const std::vector<std::string_view>& args, bool walk) {
+  const Split split = SplitArguments(args,
+                                     walk ? std::vector<std::string_view>{"--hold"}
+                                          : std::vector<std::string_view>{"--hold", "--png-dir"},
+                                     {});
   if (!split.error.empty()) return Usage(split.error);
   if (!split.positional.empty()) {
     return Usage("unexpected argument '" + std::string(split.positional.front()) + "'");
@@ -402,27 +414,34 @@ int RunTest(const std::vector<std::string_view>& args) {
     }
   } pause;
 
-  std::printf("The wiring self-test on %s at 0x%03X%s.\n",
+  std::printf("The %s on %s at 0x%03X%s.\n", walk ? "line walk" : "wiring self-test",
               hardware ? "the module" : "the virtual display", static_cast<unsigned>(address),
               options->miswire.empty() ? "" : " behind the --miswire cable");
   std::printf(
-      "Note what the module shows for each pattern: the fault is the one that every picture\n"
-      "that looks wrong names, and that no pattern which looked right names.\n\n");
-  const auto& patterns = lumeroth::wire::SelfTestPatterns();
+      walk ? "Each line of the cable is held high alone in turn: check each pin of the module's\n"
+             "connector against ground with a meter (or an LED and a resistor).\n\n"
+           : "Note what the module shows for each pattern: the fault is the one that every\n"
+             "picture that looks wrong names, and that no pattern which looked right names.\n"
+             "If it lights nothing at all, run 'lumeroth-wire lines' with a meter.\n\n");
+  const std::size_t steps =
+      walk ? lumeroth::wire::LineWalkSteps() : lumeroth::wire::SelfTestPatterns().size();
   const std::vector<lumeroth::wire::ModuleView> correct =
-      hardware ? std::vector<lumeroth::wire::ModuleView>{} : lumeroth::wire::SimulateSelfTest({});
+      hardware || walk ? std::vector<lumeroth::wire::ModuleView>{}
+                       : lumeroth::wire::SimulateSelfTest({});
   try {
-    for (std::size_t i = 0; i < patterns.size() && gSignal == 0; ++i) {
-      lumeroth::wire::SendSelfTestPattern(i, *wire, address, pause);
+    for (std::size_t i = 0; i < steps && gSignal == 0; ++i) {
+      if (walk) {
+        lumeroth::wire::SendLineWalkStep(i, *wire, address);
+      } else {
+        lumeroth::wire::SendSelfTestPattern(i, *wire, address, pause);
+      }
       if (trace) trace->Flush();
-      std::fputs(lumeroth::wire::Caption(i).c_str(), stdout);
-      if (!hardware) {
-        lumeroth::wire::ModuleView view;
-        view.on = virtualDisplay.On();
-        if (view.on) {
-          view.brightness = virtualDisplay.Brightness();
-          view.dots = virtualDisplay.Picture();
-        }
+      std::fputs(
+          walk ? lumeroth::wire::LineWalkCaption(i).c_str() : lumeroth::wire::Caption(i).c_str(),
+          stdout);
+      if (!hardware && !walk) {
+        const lumeroth::wire::ModuleView view = lumeroth::wire::Seen(
+            virtualDisplay.On(), virtualDisplay.Brightness(), virtualDisplay.Picture());
         std::printf("  The virtual display shows %s.\n",
                     view == correct[i] ? "what it should"
                                        : lumeroth::wire::DescribeView(view, correct[i]).c_str());
@@ -437,11 +456,12 @@ int RunTest(const std::vector<std::string_view>& args) {
           }
         }
       }
-      const bool last = i + 1 == patterns.size();
+      const bool last = i + 1 == steps;
       if (!last) {
         if (!hold) {
-          std::printf(keyboard.Console() ? "  Press a key for the next pattern.\n"
-                                         : "  Enter for the next pattern.\n");
+          std::printf(keyboard.Console() ? "  Press a key for the next %s.\n"
+                                         : "  Enter for the next %s.\n",
+                      walk ? "line" : "pattern");
         }
         std::fflush(stdout);
         keyboard.Wait(hold);
@@ -449,9 +469,13 @@ int RunTest(const std::vector<std::string_view>& args) {
       std::printf("\n");
     }
     if (gSignal != 0) {
-      lumeroth::wire::SendSwitchOff(*wire, address);
+      if (walk) {
+        lumeroth::wire::SendLineWalkStep(steps - 1, *wire, address);
+      } else {
+        lumeroth::wire::SendSwitchOff(*wire, address);
+      }
       if (trace) trace->Flush();
-      Say("interrupted; the module is switched off");
+      Say(walk ? "interrupted; every line is low" : "interrupted; the module is switched off");
       return kExitFailure;
     }
   } catch (const Failure& failure) {
@@ -567,7 +591,7 @@ int RunReplay(const std::vector<std::string_view>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args = lumeroth::Arguments(argc, argv);
-  if (args.empty()) return Usage("test or replay?");
+  if (args.empty()) return Usage("test, lines or replay?");
   const std::string_view command = args.front();
   const std::vector<std::string_view> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" ||
@@ -579,7 +603,8 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgram, LUMEROTH_VERSION_TEXT);
     return kExitOk;
   }
-  if (command == "test") return RunTest(rest);
+  if (command == "test") return RunTest(rest, false);
+  if (command == "lines") return RunTest(rest, true);
   if (command == "replay") return RunReplay(rest);
-  return Usage("'" + std::string(command) + "' is not test or replay");
+  return Usage("'" + std::string(command) + "' is not test, lines or replay");
 }

@@ -417,7 +417,10 @@ std::string Ranges(const std::vector<int>& values) {
     while (j + 1 < values.size() && values[j + 1] == values[j] + 1) ++j;
     if (!text.empty()) text.append(", ");
     text.append(std::to_string(values[i]));
-    if (j > i) text.append("-" + std::to_string(values[j]));
+    if (j > i) {
+      text.push_back('-');
+      text.append(std::to_string(values[j]));
+    }
     i = j + 1;
   }
   return text;
@@ -473,6 +476,13 @@ std::string DescribeDots(const PixelBuffer& dots) {
 
 }  // namespace
 
+ModuleView Seen(bool on, int brightness, const PixelBuffer& dots) {
+  // No dot lit looks the same at any brightness, and the same as switched off.
+  const bool lit = std::find(dots.Pixels().begin(), dots.Pixels().end(), 1) != dots.Pixels().end();
+  if (!on || !lit) return {};
+  return {true, brightness, dots};
+}
+
 std::vector<ModuleView> SimulateSelfTest(const std::vector<CableFault>& faults) {
   constexpr std::int32_t kBase = 0x378;
   VirtualDisplay module(kBase);
@@ -482,21 +492,15 @@ std::vector<ModuleView> SimulateSelfTest(const std::vector<CableFault>& faults) 
   std::vector<ModuleView> views;
   for (std::size_t i = 0; i < kSpecs.size(); ++i) {
     SendSelfTestPattern(i, cable, kBase, clock);
-    ModuleView view;
-    view.on = module.On();
-    if (view.on) {
-      view.brightness = module.Brightness();
-      view.dots = module.Picture();
-    }
-    views.push_back(view);
+    views.push_back(Seen(module.On(), module.Brightness(), module.Picture()));
   }
   return views;
 }
 
 std::string DescribeView(const ModuleView& seen, const ModuleView& expected) {
-  if (!seen.on) return "dark";
+  if (!seen.on) return "nothing lit";
   std::string text;
-  if (!expected.on) text = "lit, not dark: ";
+  if (!expected.on) text = "lit: ";
   text.append(seen.dots == expected.dots ? std::string("the right picture")
                                          : DescribeDots(seen.dots));
   if (expected.on && seen.brightness != expected.brightness) {
@@ -547,6 +551,66 @@ std::string Caption(std::size_t index) {
     }
     text.append("\n");
   }
+  return text;
+}
+
+namespace {
+
+struct LineStep {
+  const char* name;
+  std::uint8_t data;     // the data register
+  std::uint8_t control;  // the logical control value
+};
+
+constexpr std::array<LineStep, 13> kLineSteps{{
+    {"D0", 0x01, 0},
+    {"D1", 0x02, 0},
+    {"D2", 0x04, 0},
+    {"D3", 0x08, 0},
+    {"D4", 0x10, 0},
+    {"D5", 0x20, 0},
+    {"D6", 0x40, 0},
+    {"D7", 0x80, 0},
+    {"select", 0x00, kSelect},
+    {"C0", 0x00, kC0},
+    {"C1", 0x00, kC1},
+    // Raising the strobe latches the data register: a brightness command is harmless.
+    {"pulse", kBrightnessBase, kPulse},
+    {nullptr, 0x00, 0},
+}};
+
+}  // namespace
+
+std::size_t LineWalkSteps() {
+  return kLineSteps.size();
+}
+
+void SendLineWalkStep(std::size_t index, PortIO& port, std::int32_t base) {
+  const LineStep& step = kLineSteps.at(index);
+  WireWriter wire(port, base);
+  // The strobe low first, so placing the byte latches nothing.
+  wire.Control(0);
+  wire.Data(step.data);
+  wire.Control(step.control);
+}
+
+std::string LineWalkCaption(std::size_t index) {
+  const LineStep& step = kLineSteps.at(index);
+  std::string text = std::to_string(index + 1) + "/" + std::to_string(kLineSteps.size()) + " ";
+  if (step.name == nullptr) {
+    return text +
+           "Every line low\n  Every pin of the cable reads low now; one that reads high "
+           "is stuck high.\n";
+  }
+  const std::string name = step.name;
+  text.append(name + " high\n  Only " + name + " is high now");
+  if (name == "pulse") text.append(", with D6 (the module takes 0x40: full brightness)");
+  text.append(
+      ": its pin on the module reads high, every other pin low.\n"
+      "  Low there: " +
+      name +
+      " stuck low or broken. Another pin high instead: the two are "
+      "swapped.\n  A pin high at every step: stuck high.\n");
   return text;
 }
 

@@ -37,13 +37,16 @@ class WireWriter {
   std::int32_t base_;
 };
 
-// What a person sees on the module: dark, or its dots at a brightness.
+// What a person sees on the module: dark, or its lit dots at a brightness.
 struct ModuleView {
   bool on = false;
   int brightness = 0;  // 0..15; 0 while dark
   PixelBuffer dots;    // nothing while dark
   friend bool operator==(const ModuleView&, const ModuleView&) = default;
 };
+
+// What a person sees of a module with this state: dark when it is off or lights no dot.
+ModuleView Seen(bool on, int brightness, const PixelBuffer& dots);
 
 // What a module shows after each pattern, through a cable with `faults` (none: a correct one).
 std::vector<ModuleView> SimulateSelfTest(const std::vector<CableFault>& faults);
@@ -76,6 +79,13 @@ std::string Caption(std::size_t index);
 // Sends pattern `index` (the first one initialises the module; `clock` makes its 1 ms pause).
 // Port failures pass to the caller.
 void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clock& clock);
+
+// The line walk, for a module that lights nothing: each line of the cable held high alone in
+// turn (D0..D7, select, C0, C1, then the pulse, with 0x40 placed so the module takes a
+// brightness command), for a meter or an LED on the module's pins; then every line low.
+std::size_t LineWalkSteps();
+void SendLineWalkStep(std::size_t index, PortIO& port, std::int32_t base);
+std::string LineWalkCaption(std::size_t index);
 
 // The switch-off that ends the self-test (0x20, 0x00), as the programs end.
 void SendSwitchOff(PortIO& port, std::int32_t base);

@@ -87,8 +87,11 @@ TEST(WireReplay, AThreeTickRunGivesTheProgramsOwnPicturesAndNoViolation) {
     }
     program.app.main.mnuExit_Click();
   }
-  std::ifstream in(path);
-  const Trace trace = ReadTrace(in);
+  Trace trace;
+  {
+    std::ifstream in(path);
+    trace = ReadTrace(in);
+  }
   std::filesystem::remove(path);
   ASSERT_TRUE(trace.broken.empty());
 

@@ -10,6 +10,7 @@
 
 #include "platform/cable_fault.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_port.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::wire {
@@ -63,16 +64,17 @@ TEST(WireSelfTest, EveryCableFaultIsNamedByTheCaptionsOfWhatItShows) {
     if (same == alike.end()) same = alike.insert(alike.end(), {views, {}});
     same->second.insert(FaultName(fault));
   }
-  // What a person cannot tell apart, because the module shows exactly the same: faults that
-  // keep the switch-on command (0x84) from ever arriving or the strobe from ever rising, so
-  // the module stays dark; and two swaps under which the module takes only brightness and
-  // switch-on commands, so it stays blank.
-  const std::set<std::set<std::string>> lookAlike{
-      {"D0=1",  "D1=1",  "D2=0",  "D3=1",    "D4=1",    "D5=1",    "D6=1",
-       "D7=0",  "D0:D2", "D0:D7", "D1:D2",   "D2:D3",   "D2:D4",   "D2:D5",
-       "D2:D6", "D3:D7", "D4:D7", "pulse=0", "pulse=1", "select=1"},
-      {"D4:D5", "D5:D7"},
-  };
+  // What a person cannot tell apart, because the module shows exactly the same: nothing lit,
+  // ever. Each of these keeps a byte the module needs from arriving: the strobe never rises
+  // (pulse), no byte is a command or every byte is (select), or a data line garbles the
+  // switch-on (0x84) or the X or Y position command (0x64, 0x60) into another byte, so the
+  // module never draws a dot. A meter on the lines tells them apart; no picture can.
+  const std::set<std::set<std::string>> lookAlike{{
+      "D0=1",  "D1=1",  "D2=0",  "D2=1",  "D3=1",  "D4=1",    "D5=0",    "D5=1",     "D6=0",
+      "D6=1",  "D7=0",  "D7=1",  "D0:D2", "D0:D5", "D0:D6",   "D0:D7",   "D1:D2",    "D1:D5",
+      "D1:D6", "D2:D3", "D2:D4", "D2:D5", "D2:D6", "D2:D7",   "D3:D5",   "D3:D6",    "D3:D7",
+      "D4:D5", "D4:D6", "D4:D7", "D5:D7", "D6:D7", "pulse=0", "pulse=1", "select=0", "select=1",
+  }};
   std::set<std::set<std::string>> found;
   for (const auto& [views, names] : alike) {
     if (names.size() > 1) found.insert(names);
@@ -104,13 +106,8 @@ TEST(WireSelfTest, ACorrectModuleShowsWhatTheCaptionsSay) {
     EXPECT_EQ(correct[static_cast<std::size_t>(index)].brightness, level);
     EXPECT_EQ(lit(correct[static_cast<std::size_t>(index)]), 128 * 64);
   }
-  // The patterns for a cable with the strobe or select elsewhere leave it blank and bright.
-  for (const std::size_t index : {16U, 17U, 18U}) {
-    EXPECT_TRUE(correct[index].on);
-    EXPECT_EQ(correct[index].brightness, 15);
-    EXPECT_EQ(lit(correct[index]), 0) << index;
-  }
-  EXPECT_FALSE(correct.back().on);
+  // The patterns for a cable with the strobe or select elsewhere leave it blank.
+  for (const std::size_t index : {16U, 17U, 18U, 19U}) EXPECT_EQ(lit(correct[index]), 0) << index;
 
   const std::string caption = Caption(5);
   EXPECT_TRUE(caption.starts_with("6/20 Data line D3 alone\n  A correctly wired module shows "));
@@ -131,6 +128,27 @@ TEST(WireSelfTest, ACorrectModuleIsSentOnlyCommandsItKnows) {
   EXPECT_FALSE(module.On());
   // The 1 ms pause after every initialisation start, those for other cables too.
   EXPECT_EQ(clock.sleeps.size(), 22U);
+}
+
+TEST(WireSelfTest, TheLineWalkHoldsEachLineHighAlone) {
+  // The levels on the pins after each step: the data register, and the logical control value.
+  std::vector<std::pair<int, int>> levels;
+  fake::RecordingPort port;
+  for (std::size_t i = 0; i < LineWalkSteps(); ++i) {
+    SendLineWalkStep(i, port, 0x278);
+    std::pair<int, int> now{-1, -1};
+    for (const fake::PortWrite& write : port.writes) {
+      if (write.port == 0x278) now.first = write.value;
+      if (write.port == 0x27A) now.second = write.value ^ 5;
+    }
+    levels.push_back(now);
+  }
+  const std::vector<std::pair<int, int>> expected{
+      {0x01, 0}, {0x02, 0}, {0x04, 0}, {0x08, 0}, {0x10, 0}, {0x20, 0}, {0x40, 0},
+      {0x80, 0}, {0, 8},    {0, 1},    {0, 2},    {0x40, 4}, {0, 0},
+  };
+  EXPECT_EQ(levels, expected);
+  EXPECT_TRUE(LineWalkCaption(3).starts_with("4/13 D3 high\n  Only D3 is high now"));
 }
 
 }  // namespace
