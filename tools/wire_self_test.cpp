@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "display/display_buffer.h"
+#include "display/noritake_vfd.h"
 #include "virtual_display/miswired_port.h"
 #include "virtual_display/virtual_display.h"
 
@@ -21,17 +22,20 @@ constexpr std::uint8_t kC1 = 0x02;
 constexpr std::uint8_t kPulse = 0x04;
 constexpr std::uint8_t kSelect = 0x08;
 
-// The module's commands, as the display driver sends them.
-constexpr std::uint8_t kInitStart = 0x5F;
-constexpr std::uint8_t kInitArea = 0x62;
-constexpr std::uint8_t kInitAreaFill = 0xFF;
-constexpr std::uint8_t kInitLayers = 0x24;
-constexpr std::uint8_t kBrightnessBase = 0x40;
-constexpr std::uint8_t kInitLast = 0x84;
-constexpr std::uint8_t kSwitchOff = 0x20;
-constexpr std::uint8_t kSwitchOffEnd = 0x00;
-constexpr std::uint8_t kSetX = 0x64;
-constexpr std::uint8_t kSetY = 0x60;
+// The module's commands, the display driver's own, as the bytes on the data lines.
+constexpr std::uint8_t Byte(std::int16_t command) {
+  return static_cast<std::uint8_t>(command);
+}
+constexpr std::uint8_t kInitStart = Byte(vfd_command::kInitStart);
+constexpr std::uint8_t kInitArea = Byte(vfd_command::kInitArea);
+constexpr std::uint8_t kInitAreaFill = Byte(vfd_command::kInitAreaFill);
+constexpr std::uint8_t kInitLayers = Byte(vfd_command::kInitLayers);
+constexpr std::uint8_t kBrightnessBase = Byte(vfd_command::kBrightnessBase);
+constexpr std::uint8_t kInitLast = Byte(vfd_command::kInitLast);
+constexpr std::uint8_t kSwitchOff = Byte(vfd_command::kSwitchOff);
+constexpr std::uint8_t kSwitchOffEnd = Byte(vfd_command::kSwitchOffEnd);
+constexpr std::uint8_t kSetX = Byte(vfd_command::kSetXPosition);
+constexpr std::uint8_t kSetY = Byte(vfd_command::kSetYPosition);
 
 constexpr int kPages = PixelBuffer::kHeight / 8;
 constexpr int kColumns = PixelBuffer::kWidth;
