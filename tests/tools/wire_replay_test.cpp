@@ -1,4 +1,4 @@
-#include "tools/wire_replay.h"
+#include "tools/wire/wire_replay.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 
 #include "monitor/system_info.h"
 #include "platform/port_trace.h"
-#include "tests/shell/fake_program.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_perf_data.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/fake_program.h"
 #include "virtual_display/png_picture.h"
 #include "virtual_display/virtual_display.h"
 

@@ -1,4 +1,4 @@
-#include "tools/wire_replay.h"
+#include "tools/wire/wire_replay.h"
 
 #include <algorithm>
 #include <array>

@@ -1,19 +1,8 @@
-// The wiring tool for people who build a cable for the module:
-//
-//   lumeroth-wire test [--port auto|virtual|hardware] [--address ADDR] [--trace FILE]
-//                      [--miswire FAULT]... [--hold SECONDS] [--png-dir DIR]
-//   lumeroth-wire lines [--port ...] [--address ADDR] [--trace FILE] [--hold SECONDS]
-//   lumeroth-wire replay TRACE [--png-dir DIR] [--to virtual|hardware] [--address ADDR]
-//                      [--miswire FAULT]... [--past-broken-lines]
-//
-// Exit status: 0 done, 1 a port, file or picture failed (or the test was interrupted, after
-// switching the module off; or the replay stopped at a broken line), 2 a bad command line.
+#include "tools/wire/wire_tool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,31 +19,14 @@
 #include "platform/failure.h"
 #include "platform/port_trace.h"
 #include "shell/command_line.h"
-#include "tools/wire_replay.h"
-#include "tools/wire_self_test.h"
+#include "tools/wire/wire_replay.h"
+#include "tools/wire/wire_self_test.h"
 #include "virtual_display/miswired_port.h"
 #include "virtual_display/png_picture.h"
 #include "virtual_display/virtual_display.h"
 
-#if defined(_WIN32)
-#include <conio.h>
-#include <io.h>
-#include <windows.h>
-
-#include "platform/windows/dlportio.h"
-#else
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include "platform/linux/linux_port.h"
-#endif
-
+namespace lumeroth::wire {
 namespace {
-
-using lumeroth::CableFault;
-using lumeroth::Failure;
-using lumeroth::PortIO;
 
 constexpr char kProgram[] = "lumeroth-wire";
 constexpr int kExitOk = 0;
@@ -93,8 +65,6 @@ constexpr char kUsage[] =
     "Exit status: 0 done, 1 a port, file or picture failed, the test was interrupted (the\n"
     "module is switched off first) or the replay stopped at a broken line, 2 a bad command\n"
     "line.\n";
-
-std::atomic<int> gSignal{0};
 
 void Say(std::string_view text) {
   std::fprintf(stderr, "%s: %.*s\n", kProgram, static_cast<int>(text.size()), text.data());
@@ -144,114 +114,29 @@ std::string MakeFolder(const std::string& folder) {
   return {};
 }
 
-// The port layer of this system for the module itself.
-#if defined(_WIN32)
-struct HardwarePort {
-  lumeroth::windows_platform::DlPortIO port;
-  PortIO& Port() { return port; }
-  // Windows keeps no list of ports: the driver is the way in unless asked otherwise.
-  static bool Present(std::int32_t) { return true; }
-};
-#else
-struct HardwarePort {
-  lumeroth::linux_platform::LinuxPortSystem system;
-  lumeroth::linux_platform::LinuxPortIO port{system};
-  PortIO& Port() { return port; }
-  static bool Present(std::int32_t address) {
-    lumeroth::linux_platform::LinuxPortSystem probe;
-    return lumeroth::linux_platform::ParallelPortPresent(probe, address);
-  }
-};
-#endif
-
-#if defined(_WIN32)
-// Ctrl-C, Ctrl-Break, the console closed, the session ending: the test ends as interrupted.
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-  gSignal = static_cast<int>(event) + 1;
-  return TRUE;
-}
-#endif
-
 // Waiting between patterns: for a key on a terminal, for a line (or the end) otherwise, or
-// for a time; a termination signal ends the wait.
-class Keyboard {
- public:
-  Keyboard() {
-#if defined(_WIN32)
-    console_ = _isatty(_fileno(stdin)) != 0;
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-#else
-    console_ = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &saved_) == 0;
-    if (console_) {
-      termios raw = saved_;
-      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-      raw.c_cc[VMIN] = 1;
-      raw.c_cc[VTIME] = 0;
-      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
-    struct sigaction action {};
-    action.sa_handler = [](int signal) { gSignal = signal; };
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+// for a time (a key ends it early on a terminal); a termination signal ends the wait.
+void Wait(WireSystem& system, std::optional<double> seconds) {
+  if (!system.Console() && !seconds) {
+    std::string line;
+    if (!std::getline(std::cin, line)) std::cin.clear();
+    return;
   }
-  ~Keyboard() {
-#if !defined(_WIN32)
-    if (console_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-#endif
-  }
-  Keyboard(const Keyboard&) = delete;
-  Keyboard& operator=(const Keyboard&) = delete;
-
-  bool Console() const {
-    return console_;
-  }
-
-  // Holds for `seconds` (a key ends it early on a terminal), or, without, until a key.
-  void Wait(std::optional<double> seconds) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(seconds.value_or(0)));
-    if (!console_ && !seconds) {
-      std::string line;
-      if (!std::getline(std::cin, line)) std::cin.clear();
-      return;
-    }
-    while (gSignal == 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (seconds && left.count() <= 0) return;
-      const int slice = seconds ? static_cast<int>(std::min<long long>(left.count(), 100)) : 100;
-      if (console_ && KeyWithin(slice)) return;
-      if (!console_) std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(seconds.value_or(0)));
+  while (!system.Interrupted()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (seconds && left.count() <= 0) return;
+    const int slice = seconds ? static_cast<int>(std::min<long long>(left.count(), 100)) : 100;
+    if (system.Console()) {
+      if (system.KeyWithin(slice)) return;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(slice));
     }
   }
-
- private:
-  bool KeyWithin(int milliseconds) {
-#if defined(_WIN32)
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-      if (_kbhit() != 0) {
-        _getch();
-        return true;
-      }
-      Sleep(10);
-    }
-    return false;
-#else
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, milliseconds) <= 0) return false;
-    char key = 0;
-    return read(STDIN_FILENO, &key, 1) == 1;
-#endif
-  }
-
-  bool console_ = false;
-#if !defined(_WIN32)
-  termios saved_{};
-#endif
-};
+}
 
 struct PortOptions {
   lumeroth::RunOptions run;
@@ -346,7 +231,7 @@ std::string Describe(const Failure& failure) {
 }
 
 // The self-test, or (`walk`) the line walk.
-int RunTest(const std::vector<std::string_view>& args, bool walk) {
+int RunTest(const std::vector<std::string_view>& args, bool walk, WireSystem& system) {
   const Split split = SplitArguments(args,
                                      walk ? std::vector<std::string_view>{"--hold"}
                                           : std::vector<std::string_view>{"--hold", "--png-dir"},
@@ -377,18 +262,14 @@ int RunTest(const std::vector<std::string_view>& args, bool walk) {
   const std::int32_t address = options->address;
   const bool hardware =
       options->port == lumeroth::PortChoice::kHardware ||
-      (options->port == lumeroth::PortChoice::kAuto && HardwarePort::Present(address));
+      (options->port == lumeroth::PortChoice::kAuto && system.ModulePresent(address));
   if (hardware && !pngDir.empty()) return Usage("--png-dir is for the virtual display");
 
-  std::unique_ptr<HardwarePort> module;
   lumeroth::VirtualDisplay virtualDisplay(address);
   virtualDisplay.KeepBytes(false);
   lumeroth::MiswiredPort cable(virtualDisplay, options->miswire, address);
   PortIO* wire = &cable;
-  if (hardware) {
-    module = std::make_unique<HardwarePort>();
-    wire = &module->Port();
-  }
+  if (hardware) wire = &system.ModulePort();
   std::unique_ptr<lumeroth::PortTrace> trace;
   if (!options->trace.empty()) {
     try {
@@ -406,7 +287,7 @@ int RunTest(const std::vector<std::string_view>& args, bool walk) {
     }
   }
 
-  Keyboard keyboard;
+  system.BeginWaiting();
   struct Pause : lumeroth::Clock {
     lumeroth::LocalTime GetLocalTime() override { return {}; }
     void Sleep(std::uint32_t milliseconds) override {
@@ -423,28 +304,23 @@ int RunTest(const std::vector<std::string_view>& args, bool walk) {
            : "Note what the module shows for each pattern: the fault is the one that every\n"
              "picture that looks wrong names, and that no pattern which looked right names.\n"
              "If it lights nothing at all, run 'lumeroth-wire lines' with a meter.\n\n");
-  const std::size_t steps =
-      walk ? lumeroth::wire::LineWalkSteps() : lumeroth::wire::SelfTestPatterns().size();
-  const std::vector<lumeroth::wire::ModuleView> correct =
-      hardware || walk ? std::vector<lumeroth::wire::ModuleView>{}
-                       : lumeroth::wire::SimulateSelfTest({});
+  const std::size_t steps = walk ? LineWalkSteps() : SelfTestPatterns().size();
+  const std::vector<ModuleView> correct =
+      hardware || walk ? std::vector<ModuleView>{} : SimulateSelfTest({});
   try {
-    for (std::size_t i = 0; i < steps && gSignal == 0; ++i) {
+    for (std::size_t i = 0; i < steps && !system.Interrupted(); ++i) {
       if (walk) {
-        lumeroth::wire::SendLineWalkStep(i, *wire, address);
+        SendLineWalkStep(i, *wire, address);
       } else {
-        lumeroth::wire::SendSelfTestPattern(i, *wire, address, pause);
+        SendSelfTestPattern(i, *wire, address, pause);
       }
       if (trace) trace->Flush();
-      std::fputs(
-          walk ? lumeroth::wire::LineWalkCaption(i).c_str() : lumeroth::wire::Caption(i).c_str(),
-          stdout);
+      std::fputs(walk ? LineWalkCaption(i).c_str() : Caption(i).c_str(), stdout);
       if (!hardware && !walk) {
-        const lumeroth::wire::ModuleView view = lumeroth::wire::Seen(
-            virtualDisplay.On(), virtualDisplay.Brightness(), virtualDisplay.Picture());
+        const ModuleView view =
+            Seen(virtualDisplay.On(), virtualDisplay.Brightness(), virtualDisplay.Picture());
         std::printf("  The virtual display shows %s.\n",
-                    view == correct[i] ? "what it should"
-                                       : lumeroth::wire::DescribeView(view, correct[i]).c_str());
+                    view == correct[i] ? "what it should" : DescribeView(view, correct[i]).c_str());
         if (!pngDir.empty()) {
           const std::filesystem::path path =
               std::filesystem::path(pngDir) / Numbered("pattern-", i + 1, 2);
@@ -459,20 +335,20 @@ int RunTest(const std::vector<std::string_view>& args, bool walk) {
       const bool last = i + 1 == steps;
       if (!last) {
         if (!hold) {
-          std::printf(keyboard.Console() ? "  Press a key for the next %s.\n"
-                                         : "  Enter for the next %s.\n",
-                      walk ? "line" : "pattern");
+          std::printf(
+              system.Console() ? "  Press a key for the next %s.\n" : "  Enter for the next %s.\n",
+              walk ? "line" : "pattern");
         }
         std::fflush(stdout);
-        keyboard.Wait(hold);
+        Wait(system, hold);
       }
       std::printf("\n");
     }
-    if (gSignal != 0) {
+    if (system.Interrupted()) {
       if (walk) {
-        lumeroth::wire::SendLineWalkStep(steps - 1, *wire, address);
+        SendLineWalkStep(steps - 1, *wire, address);
       } else {
-        lumeroth::wire::SendSwitchOff(*wire, address);
+        SendSwitchOff(*wire, address);
       }
       if (trace) trace->Flush();
       Say(walk ? "interrupted; every line is low" : "interrupted; the module is switched off");
@@ -485,7 +361,7 @@ int RunTest(const std::vector<std::string_view>& args, bool walk) {
   return status;
 }
 
-int RunReplay(const std::vector<std::string_view>& args) {
+int RunReplay(const std::vector<std::string_view>& args, WireSystem& system) {
   const Split split = SplitArguments(args, {"--png-dir", "--to"}, {"--past-broken-lines"});
   if (!split.error.empty()) return Usage(split.error);
   if (split.positional.empty()) return Usage("replay needs a TRACE file");
@@ -542,7 +418,7 @@ int RunReplay(const std::vector<std::string_view>& args) {
     Say("cannot read the trace '" + traceName + "'");
     return kExitFailure;
   }
-  const lumeroth::wire::Trace trace = lumeroth::wire::ReadTrace(in);
+  const Trace trace = ReadTrace(in);
   if (in.bad()) {
     Say("cannot read the trace '" + traceName + "'");
     return kExitFailure;
@@ -554,17 +430,15 @@ int RunReplay(const std::vector<std::string_view>& args) {
     }
   }
 
-  std::unique_ptr<HardwarePort> module;
-  lumeroth::wire::ReplayOptions replay;
+  ReplayOptions replay;
   replay.miswire = miswire;
   replay.pastBrokenLines = pastBroken;
   if (toHardware) {
-    module = std::make_unique<HardwarePort>();
-    replay.sendTo = &module->Port();
-    replay.sendBase = addressGiven ? options->address : lumeroth::wire::TraceBase(trace);
+    replay.sendTo = &system.ModulePort();
+    replay.sendBase = addressGiven ? options->address : TraceBase(trace);
   }
   std::vector<std::string> pictures;
-  replay.onFrame = [&](std::size_t index, const lumeroth::wire::ReplayFrame& frame) {
+  replay.onFrame = [&](std::size_t index, const ReplayFrame& frame) {
     if (pngDir.empty()) return;
     const std::filesystem::path path =
         std::filesystem::path(pngDir) / Numbered("frame-", index + 1, 3);
@@ -575,22 +449,22 @@ int RunReplay(const std::vector<std::string_view>& args) {
     }
     pictures.push_back(problem.empty() ? path.string() : std::string());
   };
-  lumeroth::wire::ReplayResult result;
+  ReplayResult result;
   try {
-    result = lumeroth::wire::Replay(trace, replay);
+    result = Replay(trace, replay);
   } catch (const Failure& failure) {
     Say(Describe(failure));
     return kExitFailure;
   }
-  std::fputs(lumeroth::wire::ReplaySummary(traceName, result, pictures).c_str(), stdout);
+  std::fputs(ReplaySummary(traceName, result, pictures).c_str(), stdout);
   if (result.stopped) status = kExitFailure;
   return status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args = lumeroth::Arguments(argc, argv);
+int RunWireTool(const std::vector<std::string_view>& args, WireSystem& system,
+                std::string_view version) {
   if (args.empty()) return Usage("test, lines or replay?");
   const std::string_view command = args.front();
   const std::vector<std::string_view> rest(args.begin() + 1, args.end());
@@ -600,11 +474,16 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (command == "--version") {
-    std::printf("%s %s\n", kProgram, LUMEROTH_VERSION_TEXT);
+    std::printf("%s %.*s\n", kProgram, static_cast<int>(version.size()), version.data());
     return kExitOk;
   }
-  if (command == "test") return RunTest(rest, false);
-  if (command == "lines") return RunTest(rest, true);
-  if (command == "replay") return RunReplay(rest);
-  return Usage("'" + std::string(command) + "' is not test, lines or replay");
+  if (command == "test") return RunTest(rest, false, system);
+  if (command == "lines") return RunTest(rest, true, system);
+  if (command == "replay") return RunReplay(rest, system);
+  std::string what = "'";
+  what.append(command);
+  what.append("' is not test, lines or replay");
+  return Usage(what);
 }
+
+}  // namespace lumeroth::wire

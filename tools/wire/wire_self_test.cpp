@@ -1,4 +1,4 @@
-#include "tools/wire_self_test.h"
+#include "tools/wire/wire_self_test.h"
 
 #include <algorithm>
 #include <array>
