@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   frontEnd.app.main.SetPortAddress(line.options.address);
   frontEnd.app.main.start = line.options.start;
   frontEnd.AfterTick([&] {
-    if (session.AfterTick()) frontEnd.app.main.mnuExit_Click();
+    if (session.AfterTick(frontEnd.app.guard.boxes())) frontEnd.app.main.mnuExit_Click();
   });
   frontEnd.loop.Watch(session.SleepFd(), [&] { return session.HandleSleep(frontEnd.app.main); });
   try {

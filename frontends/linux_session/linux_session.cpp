@@ -5,10 +5,7 @@
 #include <utility>
 
 #include "platform/failure.h"
-#include "platform/linux/atomic_file.h"
 #include "shell/frm_main.h"
-#include "virtual_display/pbm.h"
-#include "virtual_display/png_picture.h"
 
 namespace lumeroth::linux_session {
 
@@ -46,7 +43,8 @@ LinuxSession::LinuxSession(std::string program, const RunOptions& options, Progr
       port_(Wire()),
       perf_(paths.procRoot),
       instance_(paths.lockPath),
-      environment_(version) {
+      environment_(version),
+      policy_(options_, files_, [this](std::string_view text) { Say(text); }) {
   virtualDisplay_.KeepBytes(false);
   // A file-size limit makes a write fail, which is reported; it must not kill the program
   // with the module lit.
@@ -55,9 +53,17 @@ LinuxSession::LinuxSession(std::string program, const RunOptions& options, Progr
 
 LinuxSession::Start LinuxSession::Begin() {
   begun_ = true;
+  // Outputs that would overwrite each other or the font are refused before anything runs.
+  if (const std::string problem = policy_.CheckPaths(
+          {environment_.AppPath() + environment_.PathSeparator() + kFontFileName});
+      !problem.empty()) {
+    Say(problem);
+    return Start::kFailed;
+  }
   // The instance check first: a second instance must not touch the first one's files.
   if (instance_.PrevInstance()) {
     alreadyRunning_ = true;
+    policy_.Open(true, Wire());
     return Start::kAlreadyRunning;
   }
   if (!instance_.Problem().empty()) Say(instance_.Problem());
@@ -67,7 +73,7 @@ LinuxSession::Start LinuxSession::Begin() {
     const linux_platform::LinuxPortIO::Reached reached = parallelPort_.Reach();
     if (!reached.ok && options_.port == PortChoice::kHardware) {
       Say("cannot use the parallel port: " + reached.message);
-      startFailed_ = true;
+      policy_.StartFailed();
       return Start::kFailed;
     }
     if (!reached.ok) {
@@ -79,16 +85,8 @@ LinuxSession::Start LinuxSession::Begin() {
       Say(reached.message);
     }
   }
-  if (!options_.trace.empty()) {
-    try {
-      trace_ = std::make_unique<PortTrace>(Wire(), options_.trace);
-    } catch (const Failure& failure) {
-      Say(std::to_string(failure.Number()) + " - " + failure.Description());
-      outputFailed_ = true;
-      return Start::kFailed;
-    }
-    port_.Trace(trace_.get());
-  }
+  if (!policy_.Open(false, Wire())) return Start::kFailed;
+  port_.Trace(policy_.Trace());
   sleep_ = std::make_unique<linux_platform::SleepWatch>(
       "Lumeroth", "Switches the display module off before the machine sleeps");
   SaySleepProblem();
@@ -119,60 +117,20 @@ bool LinuxSession::HandleSleep(frmMain& main) {
   return sleep_->Fd() >= 0;
 }
 
-void LinuxSession::WritePicture(const std::string& path, std::string_view bytes, bool& failed) {
-  const std::string problem = linux_platform::WriteFileAtomically(path, bytes);
-  if (!problem.empty() && !failed) Say(problem);  // once, not on every tick
-  failed = !problem.empty();
-  outputFailed_ = outputFailed_ || failed;
-}
-
 void LinuxSession::FlushTrace() {
-  if (!trace_) return;
-  // A trace the file no longer takes says so once and stops; the monitor goes on.
-  try {
-    trace_->Flush();
-  } catch (const Failure& failure) {
-    Say(std::to_string(failure.Number()) + " - " + failure.Description());
-  }
+  policy_.FlushTrace();
 }
 
-bool LinuxSession::AfterTick() {
-  // A refused start writes nothing at all, even while its notice waits for OK.
-  if (alreadyRunning_) return false;
-  ++ticks_;
-  FlushTrace();
-  if (!hardware_) {
-    if (!options_.pbm.empty()) {
-      WritePicture(options_.pbm, ToPbm(virtualDisplay_.Picture()), pbmFailed_);
-    }
-    if (!options_.png.empty()) {
-      std::string png;
-      try {
-        png = EncodePng(virtualDisplay_.Picture());
-      } catch (const Failure& failure) {
-        if (!pngFailed_) Say(failure.Description());
-        pngFailed_ = outputFailed_ = true;
-        return options_.ticks > 0 && ticks_ >= options_.ticks;
-      }
-      WritePicture(options_.png, png, pngFailed_);
-    }
-  }
-  return options_.ticks > 0 && ticks_ >= options_.ticks;
+bool LinuxSession::AfterTick(MessageBoxes& boxes) {
+  return policy_.AfterTick(boxes, hardware_ ? nullptr : &virtualDisplay_.Picture());
 }
 
 void LinuxSession::Finish() {
-  if (!trace_) return;
-  try {
-    trace_->Close();
-  } catch (const Failure& failure) {
-    Say(std::to_string(failure.Number()) + " - " + failure.Description());
-  }
+  policy_.Finish();
 }
 
 int LinuxSession::ExitStatus() const {
-  if (alreadyRunning_) return kExitAlreadyRunning;
-  const bool traceFailed = trace_ && trace_->Failed();
-  return outputFailed_ || traceFailed || startFailed_ ? kExitFailure : kExitOk;
+  return policy_.ExitStatus();
 }
 
 void LinuxSession::Say(std::string_view text) const {

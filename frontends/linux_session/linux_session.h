@@ -8,7 +8,7 @@
 //   LinuxSession session("lumeroth-console", options, version);
 //   switch (session.Begin()) { ... }             // before Form_Load
 //   loop: watch session.SignalFd(); on a tick, after frmMain's handler:
-//         if (session.AfterTick()) app.main.mnuExit_Click();
+//         if (session.AfterTick(app.guard.boxes())) app.main.mnuExit_Click();
 //         watch session.SleepFd() too: when readable, session.HandleSleep(app.main)
 //   return session.ExitStatus();
 #pragma once
@@ -22,6 +22,7 @@
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_environment.h"
 #include "platform/linux/linux_instance.h"
+#include "platform/linux/linux_output_files.h"
 #include "platform/linux/linux_port.h"
 #include "platform/linux/linux_shell_open.h"
 #include "platform/linux/proc_perf_data.h"
@@ -29,6 +30,7 @@
 #include "platform/linux/termination_signals.h"
 #include "platform/port_io.h"
 #include "platform/port_trace.h"
+#include "run/run_policy.h"
 #include "shell/command_line.h"
 #include "virtual_display/miswired_port.h"
 #include "virtual_display/virtual_display.h"
@@ -89,11 +91,11 @@ class LinuxSession {
   // (which asks the instance check again and gets the same answer).
   Start Begin();
 
-  // After each tick that the main window handled: pushes the trace to its file and writes the
-  // pictures of the virtual display. True once --ticks ticks have run: the front end then
-  // closes the program as Exit does.
-  bool AfterTick();
-  std::int64_t Ticks() const { return ticks_; }
+  // After each tick that the main window handled: pushes the trace to its file (a failure in
+  // one of `boxes`) and writes the pictures of the virtual display. True once --ticks ticks
+  // have run: the front end then closes the program as Exit does.
+  bool AfterTick(MessageBoxes& boxes);
+  std::int64_t Ticks() const { return policy_.Ticks(); }
 
   // Readable once HUP, INT, TERM, QUIT or PIPE arrived; the loop then closes the main window.
   int SignalFd() const { return signals_.Fd(); }
@@ -111,8 +113,9 @@ class LinuxSession {
   // again. False once the bus has gone: the loop stops watching.
   bool HandleSleep(frmMain& main);
 
-  // What main returns once the main window is closed: kExitAlreadyRunning for a refused
-  // start, kExitFailure when an output failed, else kExitOk.
+  // What main returns once the main window is closed: kExitUsage for outputs on one file or
+  // on the font, kExitAlreadyRunning for a refused start, kExitFailure when an output or the
+  // start-up failed, else kExitOk.
   int ExitStatus() const;
 
   // "program: text" on standard error.
@@ -128,8 +131,7 @@ class LinuxSession {
   // forwarder that follows what Begin() opens.
   PortIO& port() {
     if (!begun_) return port_;
-    if (trace_) return *trace_;
-    return Wire();
+    return policy_.Port(Wire());
   }
   Clock& clock() { return clock_; }
   PerfData& perf() { return perf_; }
@@ -138,7 +140,6 @@ class LinuxSession {
   ShellOpen& shellOpen() { return shellOpen_; }
 
  private:
-  void WritePicture(const std::string& path, std::string_view bytes, bool& failed);
   // The module, or the virtual display behind the --miswire cable when there is one.
   PortIO& Wire() {
     if (hardware_) return parallelPort_;
@@ -156,7 +157,6 @@ class LinuxSession {
   VirtualDisplay virtualDisplay_;
   MiswiredPort miswired_;
   SessionPort port_;
-  std::unique_ptr<PortTrace> trace_;
   std::unique_ptr<linux_platform::SleepWatch> sleep_;
   bool sleepProblemSaid_ = false;
   linux_platform::LinuxClock clock_;
@@ -164,13 +164,10 @@ class LinuxSession {
   linux_platform::LinuxInstanceCheck instance_;
   linux_platform::LinuxEnvironment environment_;
   linux_platform::LinuxShellOpen shellOpen_;
+  linux_platform::LinuxOutputFiles files_;
+  RunPolicy policy_;
   bool begun_ = false;
   bool alreadyRunning_ = false;
-  bool pbmFailed_ = false;
-  bool pngFailed_ = false;
-  bool outputFailed_ = false;
-  bool startFailed_ = false;  // the port asked for could not be reached
-  std::int64_t ticks_ = 0;
 };
 
 }  // namespace lumeroth::linux_session

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   frontEnd.app.main.SetPortAddress(line.options.address);
   frontEnd.app.main.start = line.options.start;
   frontEnd.AfterTick([&] {
-    if (session.AfterTick()) frontEnd.Stop();
+    if (session.AfterTick(frontEnd.app.guard.boxes())) frontEnd.Stop();
   });
   QSocketNotifier terminations(session.SignalFd(), QSocketNotifier::Read);
   QObject::connect(&terminations, &QSocketNotifier::activated, [&] {

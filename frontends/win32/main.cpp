@@ -13,9 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app_support/failure_report.h"
 #include "frontends/win32/win32_front_end.h"
-#include "platform/port_trace.h"
 #include "platform/windows/dlportio.h"
 #include "platform/windows/pdh_perf_data.h"
 #include "platform/windows/system_library.h"
@@ -24,11 +22,11 @@
 #include "platform/windows/windows_environment.h"
 #include "platform/windows/windows_instance.h"
 #include "platform/windows/windows_notify_icon.h"
+#include "platform/windows/windows_output_files.h"
 #include "platform/windows/windows_shell_open.h"
+#include "run/run_policy.h"
 #include "shell/command_line.h"
 #include "virtual_display/miswired_port.h"
-#include "virtual_display/pbm.h"
-#include "virtual_display/png_picture.h"
 #include "virtual_display/virtual_display.h"
 
 namespace {
@@ -99,52 +97,6 @@ std::vector<std::string> WideArguments() {
   return arguments;
 }
 
-std::string FailureText(const Failure& failure) {
-  return std::string(kProgram) + ": " + std::to_string(failure.Number()) + " - " +
-         failure.Description() + "\n";
-}
-
-// Written beside the target and moved over it, so a reader never sees half a picture and a
-// failed write leaves the previous one. Returns what failed, or nothing.
-std::string WriteWhole(const std::string& path, std::string_view bytes) {
-  const std::string temporary = path + ".part";
-  const std::wstring widePath = windows_platform::Utf16(path);
-  const std::wstring wideTemporary = windows_platform::Utf16(temporary);
-  HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD error = ERROR_SUCCESS;
-  if (file == INVALID_HANDLE_VALUE) {
-    error = GetLastError();
-  } else {
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size()) {
-      error = GetLastError();
-    }
-    if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
-    if (error == ERROR_SUCCESS &&
-        !MoveFileExW(wideTemporary.c_str(), widePath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      error = GetLastError();
-    }
-    if (error != ERROR_SUCCESS) DeleteFileW(wideTemporary.c_str());
-  }
-  if (error == ERROR_SUCCESS) return {};
-  return "cannot write " + path + ": " + windows_platform::SystemErrorText(error, path);
-}
-
-// One picture option: written after every tick, its failure said once.
-struct PictureOutput {
-  const std::string& path;
-  bool failed = false;
-
-  void Write(std::string_view bytes, bool& anyFailed) {
-    const std::string problem = WriteWhole(path, bytes);
-    if (!problem.empty() && !failed) Say(std::string(kProgram) + ": " + problem + "\n", true);
-    failed = !problem.empty();
-    anyFailed = anyFailed || failed;
-  }
-};
-
 // Where boxes go once the session is ending: beside the trace, where the run's other records
 // are, else in the user's local application data.
 std::string BoxLogPath(const std::string& trace) {
@@ -210,59 +162,41 @@ int main() {
   MiswiredPort miswired(virtualDisplay, options.miswire, options.address);
   PortIO& module = options.miswire.empty() ? static_cast<PortIO&>(virtualDisplay) : miswired;
   PortIO& wire = virtualPort ? module : driver;
-  std::unique_ptr<PortTrace> trace;
-  if (!options.trace.empty() && !previous) {
-    try {
-      trace = std::make_unique<PortTrace>(wire, options.trace);
-    } catch (const Failure& failure) {
-      Say(FailureText(failure), true);
-      return kExitFailure;
-    }
+
+  windows_platform::WindowsEnvironment environment;  // the version from our own resource
+  windows_platform::WindowsOutputFiles files;
+  RunPolicy policy(options, files, [](std::string_view text) {
+    Say(std::string(kProgram) + ": " + std::string(text) + "\n", true);
+  });
+  // Outputs that would overwrite each other or the font are refused before anything runs;
+  // a refused second start then opens and writes none of them.
+  if (const std::string problem =
+          policy.CheckPaths({environment.AppPath() + environment.PathSeparator() + kFontFileName});
+      !problem.empty()) {
+    Say(std::string(kProgram) + ": " + problem + "\n", true);
+    return policy.ExitStatus();
   }
-  PortIO& port = trace ? static_cast<PortIO&>(*trace) : wire;
+  if (!policy.Open(previous, wire)) return policy.ExitStatus();
+  PortIO& port = policy.Port(wire);
 
   windows_platform::WindowsClock clock;
   windows_platform::PdhPerfData perf;
   windows_platform::WindowsNotifyIcon notifyIcon;
-  windows_platform::WindowsEnvironment environment;  // the version from our own resource
   windows_platform::WindowsShellOpen shellOpen;
-  win32::Win32FrontEnd frontEnd({GetModuleHandleA(nullptr), port,
-                                 virtualPort ? &virtualDisplay : nullptr, clock, perf, notifyIcon,
+  // A refused start shows no window of its own over the first one's.
+  const VirtualDisplay* shown = virtualPort && !previous ? &virtualDisplay : nullptr;
+  win32::Win32FrontEnd frontEnd({GetModuleHandleA(nullptr), port, shown, clock, perf, notifyIcon,
                                  answered, environment, shellOpen, BoxLogPath(options.trace)});
 
   frontEnd.app.main.SetPortAddress(options.address);
   frontEnd.app.main.start = options.start;
-  std::int64_t ticks = 0;
-  bool outputFailed = false;
-  PictureOutput pbm{options.pbm};
-  PictureOutput png{options.png};
   frontEnd.AfterTick([&] {
-    ++ticks;
-    if (trace) {
-      // A trace that can no longer be written says so once and stops; the monitor goes on.
-      try {
-        trace->Flush();
-      } catch (const Failure& failure) {
-        outputFailed = true;
-        ReportFailure(frontEnd.boxes, failure);
-      }
+    if (policy.AfterTick(frontEnd.app.guard.boxes(), shown ? &virtualDisplay.Picture() : nullptr)) {
+      frontEnd.app.main.mnuExit_Click();
     }
-    if (virtualPort) {
-      if (!options.pbm.empty()) pbm.Write(ToPbm(virtualDisplay.Picture()), outputFailed);
-      if (!options.png.empty()) png.Write(EncodePng(virtualDisplay.Picture()), outputFailed);
-    }
-    if (options.ticks > 0 && ticks >= options.ticks) frontEnd.app.main.mnuExit_Click();
   });
   frontEnd.Load();
   frontEnd.Run();
-  if (trace) {
-    try {
-      trace->Flush();
-    } catch (const Failure& failure) {
-      outputFailed = true;
-      Say(FailureText(failure), true);
-    }
-  }
-  if (previous) return kExitAlreadyRunning;
-  return outputFailed ? kExitFailure : kExitOk;
+  policy.Finish();
+  return policy.ExitStatus();
 }

@@ -3,7 +3,7 @@
 # signals, a suspended job, odd font files and a full disk.
 #   terminal_test.sh PROGRAM SCENARIO
 # SCENARIO: keys (80x24, F-keys and Alt in the refresh box, Ctrl-S, Ctrl-Z/fg, hang-up),
-# term, closed, png, second, font, instance, box (closed while a start-up box is open), slow (ticks slower than the refresh, closed five ways).
+# term, closed, png, second, font, outputs, instance, box (closed while a start-up box is open), slow (ticks slower than the refresh, closed five ways).
 set -euo pipefail
 program=$(readlink -f "$1")
 scenario=$2
@@ -172,6 +172,37 @@ case "$scenario" in
       [ "$status" -eq 0 ] || fail "$kind font: exit status $status"
       grep -qF "not a regular file" "$work/err" || fail "$kind font: $(cat "$work/err")"
     done
+    ;;
+
+  outputs)
+    # Every failed output is exit status 1; outputs on one file, or on the font, are refused
+    # (status 2) before anything is written.
+    run() {  # expected-status command...
+      local expected=$1
+      shift
+      set +e
+      "$@" </dev/null >/dev/null 2>"$work/err"
+      status=$?
+      set -e
+      [ "$status" -eq "$expected" ] || fail "$* exited $status, not $expected: $(cat "$work/err")"
+    }
+    run 1 "$bin" --port virtual --ticks 2 --trace /dev/full
+    grep -qF "No space left on device" "$work/err" || fail "no word of the full disk"
+    # A size limit anywhere in the trace, even within its last bytes: said, status 1, never a
+    # crash, and what was written is kept.
+    "$bin" --port virtual --ticks 2 --trace "$work/whole.txt" </dev/null >/dev/null 2>&1
+    size=$(stat -c %s "$work/whole.txt")
+    for limit in 57660 $((size - 5)); do
+      run 1 prlimit --fsize=$limit "$bin" --port virtual --ticks 2 --trace "$work/cut.txt"
+      grep -qF "File too large" "$work/err" || fail "limit $limit: $(cat "$work/err")"
+    done
+    echo "the old picture" >"$work/same"
+    run 2 "$bin" --port virtual --ticks 3 --trace "$work/same" --png "$work/./same"
+    [ "$(cat "$work/same")" = "the old picture" ] || fail "the clash overwrote a file"
+    ln -s "$work/bin/font.dat" "$work/font-link"
+    cp "$work/bin/font.dat" "$work/font.copy"
+    run 2 "$bin" --port virtual --ticks 1 --trace "$work/font-link"
+    cmp -s "$work/bin/font.dat" "$work/font.copy" || fail "the trace wrote over the font"
     ;;
 
   instance)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,10 +37,11 @@ QProcessEnvironment Environment(const QTemporaryDir& dir, bool display = true) {
   return environment;
 }
 
-Run Start(const QStringList& arguments, const QProcessEnvironment& environment) {
+Run Start(const QStringList& arguments, const QProcessEnvironment& environment,
+          const QString& program = LUMEROTH_PROGRAM) {
   QProcess process;
   process.setProcessEnvironment(environment);
-  process.start(LUMEROTH_PROGRAM, arguments);
+  process.start(program, arguments);
   process.waitForFinished(60000);
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
           QString::fromUtf8(process.readAllStandardOutput()),
@@ -223,6 +225,24 @@ class QtProgramTest : public QObject {
       // The close came before start-up's switch-on: nothing may switch the module on after it.
       QVERIFY2(!display.On(), bySignal ? "TERM" : "--ticks 2");
       QCOMPARE(std::count(display.Bytes().begin(), display.Bytes().end(), std::uint16_t{0x5F}), 0);
+    }
+  }
+
+  void aTraceCutShortBySizeLimitIsSaidAndFailsTheRunWithoutACrash() {
+    QTemporaryDir dir;
+    const QString whole = dir.filePath("whole.txt");
+    QCOMPARE(
+        Start({"--port", "virtual", "--ticks", "2", "--trace", whole}, Environment(dir)).status, 0);
+    const qint64 size = QFileInfo(whole).size();
+    // Within the first frames, and within the trace's last bytes (the switch-off).
+    for (const qint64 limit : {qint64{57660}, size - 5}) {
+      const QString cut = dir.filePath("cut.txt");
+      const Run run = Start({"--fsize=" + QString::number(limit), LUMEROTH_PROGRAM, "--port",
+                             "virtual", "--ticks", "2", "--trace", cut},
+                            Environment(dir), "prlimit");
+      QCOMPARE(run.status, 1);
+      QVERIFY2(run.err.contains("File too large"), qPrintable(run.err));
+      QCOMPARE(QFileInfo(cut).size(), limit);  // everything the limit let through is kept
     }
   }
 

@@ -333,7 +333,9 @@ TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
   const std::string record = folder.File("record.txt");
   const std::string secondRecord = folder.File("second.txt");
   const std::string trace = folder.File("trace.txt");
+  const std::string picture = folder.File("keep.pbm");
   std::ofstream(trace) << "kept\n";
+  std::ofstream(picture) << "kept\n";
   const Finished first =
       Start(folder, "--port hardware", record, [&](const PROCESS_INFORMATION& p) {
         HWND main = nullptr;
@@ -346,28 +348,37 @@ TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
           return;
         }
         std::string notice;
-        const Finished second = Start(folder, Joined({"--port", "hardware", "--trace", trace}),
-                                      secondRecord, [&](const PROCESS_INFORMATION&) {
-                                        for (int i = 0; i < 500; ++i, Sleep(20)) {
-                                          HWND box = FindWindowA("#32770", "Lumeroth");
-                                          if (box == nullptr) continue;
-                                          char text[128] = {};
-                                          GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-                                          notice = text;
-                                          PostMessageA(box, WM_COMMAND, IDOK, 0);
-                                          break;
-                                        }
-                                      });
+        bool ownWindow = false;
+        const Finished second =
+            Start(folder,
+                  Joined({"--port", "virtual", "--ticks", "3", "--trace", trace, "--pbm", picture}),
+                  secondRecord, [&](const PROCESS_INFORMATION&) {
+                    for (int i = 0; i < 500; ++i, Sleep(20)) {
+                      HWND box = FindWindowA("#32770", "Lumeroth");
+                      if (box == nullptr) continue;
+                      char text[128] = {};
+                      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                      notice = text;
+                      // Ticks run while the notice waits: they must write nothing either.
+                      Sleep(2500);
+                      ownWindow = FindWindowA("LumerothVirtualDisplay", nullptr) != nullptr;
+                      PostMessageA(box, WM_COMMAND, IDOK, 0);
+                      break;
+                    }
+                  });
         EXPECT_EQ(notice, "A previous instance of this application is already running.");
+        EXPECT_FALSE(ownWindow) << "the refused start opened a display window";
         EXPECT_EQ(second.exitCode, static_cast<DWORD>(kExitAlreadyRunning));
         PostMessageA(main, WM_CLOSE, 0, 0);  // the first one closes as Exit closes it
       });
   EXPECT_EQ(first.exitCode, static_cast<DWORD>(kExitOk));
   EXPECT_EQ(Exists(secondRecord), false);
-  std::ifstream kept(trace);
-  std::string line;
-  std::getline(kept, line);
-  EXPECT_EQ(line, "kept");
+  for (const std::string& kept : {trace, picture}) {
+    std::ifstream file(kept);
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(line, "kept") << kept;
+  }
   const Decoded decoded = Decode(record);
   EXPECT_FALSE(decoded.display.On());  // switched off by the close
   EXPECT_EQ(decoded.display.ViolationCount(), 0u);

@@ -1,0 +1,18 @@
+// The program's output files on Windows: replaced with ReplaceFileW (or moved into place with
+// MoveFileExW when there is nothing to replace), told apart by volume and file index.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/output_files.h"
+
+namespace lumeroth::windows_platform {
+
+class WindowsOutputFiles : public OutputFiles {
+ public:
+  std::string WriteWhole(const std::string& path, std::string_view bytes) override;
+  std::string Identity(const std::string& path) override;
+};
+
+}  // namespace lumeroth::windows_platform
