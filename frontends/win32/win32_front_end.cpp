@@ -21,7 +21,12 @@ Win32FrontEnd::Win32FrontEnd(const Win32Platform& platform)
                 boxes.EndOpen();
                 Win32PopupMenu::Dismiss();
               },
-              [this] { boxes.EndOpen(); }, [this] { app.tray.TrayAddAgain(); }}),
+              [this] { boxes.EndOpen(); }, [this] { app.tray.TrayAddAgain(); },
+              [this] { app.main.BeforeSleep(); },
+              [this] {
+                app.main.AfterResume();
+                if (displayWindow) displayWindow->Refresh();
+              }}),
       boxes(window, platform.boxLogPath),
       timer(window),
       popupMenu(window),

@@ -232,6 +232,14 @@ LRESULT Win32MainWindow::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
     case WM_CLOSE:
       if (events_.close) events_.close();
       return 0;
+    case WM_POWERBROADCAST:
+      // A wake-up by the user is reported twice, as the automatic resume and then as the
+      // user's; the shell acts on the first after a sleep only.
+      if (wParam == PBT_APMSUSPEND && events_.sleeping) events_.sleeping();
+      if ((wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) && events_.woken) {
+        events_.woken();
+      }
+      return TRUE;
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:

@@ -57,6 +57,8 @@ struct MainWindowEvents {
   std::function<void()> endModalLoops;              // ends the open boxes and menu
   std::function<void()> sessionEnding;              // before the close at the session's end
   std::function<void()> taskbarCreated;             // the notification area (re)started
+  std::function<void()> sleeping;                   // the machine is about to sleep
+  std::function<void()> woken;                      // and has woken
 };
 
 // The hidden main window "Lumeroth": created minimised and hidden, never shown, no taskbar

@@ -6,6 +6,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -539,6 +540,74 @@ TEST(LumerothExe, CarriesTheBuildsVersionItsMakersAndItsManifest) {
   for (const char* wanted : {"CompanyName", "LegalCopyright", "FileVersion"}) {
     EXPECT_NE(strings.find(wanted), std::string::npos) << wanted;
   }
+}
+
+// The commands of a switch-on: the initialisation and the brightness.
+std::vector<std::uint16_t> SwitchOnCommands() {
+  VirtualDisplay display(888);
+  fake::RecordingMessageBoxes boxes;
+  fake::FakeClock clock;
+  modNoritakeVFD vfd(display, boxes, clock);
+  vfd.lPortAddress = 888;
+  vfd.InitializeDisplay();
+  vfd.SetBrightness(15);
+  Decoded switchOn;
+  Split(display.Bytes(), switchOn);
+  return switchOn.commands;
+}
+
+TEST(LumerothExe, DarkBeforeTheMachineSleepsAndBackOnceAfterItWakes) {
+  ProgramFolder folder;
+  const std::string record = folder.File("record.txt");
+  std::size_t sleptAt = 0;
+  std::size_t writesAsleep = 0;
+  const Finished run = Start(folder, "--port hardware", record, [&](const PROCESS_INFORMATION& p) {
+    HWND main = nullptr;
+    for (int i = 0; i < 500 && main == nullptr; ++i, Sleep(20)) {
+      main = FindWindowA("LumerothMain", "Lumeroth");
+    }
+    for (int i = 0; i < 500 && Decode(record).dataBytes < 1024; ++i) Sleep(20);
+    if (main == nullptr || Decode(record).dataBytes < 1024) {
+      ADD_FAILURE() << "the program did not come up";
+      TerminateProcess(p.hProcess, 98);
+      return;
+    }
+    // Sent, as the system sends it: the program has handled it when this returns.
+    EXPECT_EQ(SendMessageA(main, WM_POWERBROADCAST, PBT_APMSUSPEND, 0), TRUE);
+    const Decoded asleep = Decode(record);
+    sleptAt = asleep.commands.size();
+    writesAsleep = asleep.writes;
+    EXPECT_FALSE(asleep.display.On());
+    Sleep(2200);  // two ticks
+    EXPECT_EQ(Decode(record).writes, writesAsleep) << "sent while the machine sleeps";
+
+    // A wake-up by the user: the automatic resume, then the user's.
+    SendMessageA(main, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    SendMessageA(main, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+    for (int i = 0; i < 500 && Decode(record).dataBytes < asleep.dataBytes + 1024; ++i) Sleep(20);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
+
+  const Decoded decoded = Decode(record);
+  ASSERT_GE(sleptAt, 2u);
+  // Before the sleep the switch-off was the last thing sent; after it, the switch-on, once,
+  // and then the frames.
+  EXPECT_EQ(decoded.commands[sleptAt - 2], 0x20);
+  EXPECT_EQ(decoded.commands[sleptAt - 1], 0x00);
+  const std::vector<std::uint16_t> switchOn = SwitchOnCommands();
+  ASSERT_EQ(switchOn.size(), 37u);
+  ASSERT_GE(decoded.commands.size(), sleptAt + switchOn.size() + 1);
+  EXPECT_EQ(std::vector<std::uint16_t>(
+                decoded.commands.begin() + static_cast<std::ptrdiff_t>(sleptAt),
+                decoded.commands.begin() + static_cast<std::ptrdiff_t>(sleptAt + switchOn.size())),
+            switchOn);
+  EXPECT_EQ(decoded.commands[sleptAt + switchOn.size()], 0x64) << "a frame";
+
+  EXPECT_EQ(std::count(decoded.commands.begin(), decoded.commands.end(), 0x5F), 2);
+  EXPECT_EQ(decoded.display.ViolationCount(), 0u);
+  EXPECT_EQ(decoded.display.Brightness(), 15);
+  EXPECT_FALSE(decoded.display.On());  // and the close switched it off
 }
 
 }  // namespace
