@@ -542,18 +542,12 @@ TEST(LumerothExe, CarriesTheBuildsVersionItsMakersAndItsManifest) {
   }
 }
 
-// The commands of a switch-on: the initialisation and the brightness.
+// The commands of a switch-on: the initialisation and the brightness (a run of no frames,
+// without its switch-off).
 std::vector<std::uint16_t> SwitchOnCommands() {
-  VirtualDisplay display(888);
-  fake::RecordingMessageBoxes boxes;
-  fake::FakeClock clock;
-  modNoritakeVFD vfd(display, boxes, clock);
-  vfd.lPortAddress = 888;
-  vfd.InitializeDisplay();
-  vfd.SetBrightness(15);
-  Decoded switchOn;
-  Split(display.Bytes(), switchOn);
-  return switchOn.commands;
+  std::vector<std::uint16_t> commands = Expected(0).commands;
+  commands.resize(commands.size() - 2);
+  return commands;
 }
 
 TEST(LumerothExe, DarkBeforeTheMachineSleepsAndBackOnceAfterItWakes) {
