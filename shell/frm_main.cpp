@@ -208,7 +208,9 @@ void frmMain::BeforeSleep() {
   if (destroyed_ || asleep_) return;
   asleep_ = true;
   onBeforeSleep_ = parts_.vfd.bDisplayOn;
-  RunHandler(platform_.boxes, [&] { parts_.vfd.TurnDisplayOff(); });
+  // Even with a close waiting: the machine will not wait for it. The close then finds the
+  // module dark already.
+  platform_.guard.Run([&] { RunHandler(platform_.boxes, [&] { parts_.vfd.TurnDisplayOff(); }); });
 }
 
 void frmMain::AfterResume() {
