@@ -458,6 +458,9 @@ std::string DescribeDots(const PixelBuffer& dots) {
     if (inRow == right - left + 1) rows.push_back(y);
     lines = inRow == 0 || inRow == right - left + 1;
   }
+  if (lines && rows.size() == static_cast<std::size_t>(PixelBuffer::kHeight)) {
+    return "every dot lit" + columns;
+  }
   if (lines) {
     // The same rows in every band: say them once.
     std::vector<int> inBand;
@@ -507,11 +510,9 @@ std::string DescribeView(const ModuleView& seen, const ModuleView& expected) {
   if (!expected.on) text = "lit: ";
   text.append(seen.dots == expected.dots ? std::string("the right picture")
                                          : DescribeDots(seen.dots));
-  if (expected.on && seen.brightness != expected.brightness) {
-    text.append(", at brightness " + std::to_string(seen.brightness));
-  } else if (!expected.on) {
-    text.append(", at brightness " + std::to_string(seen.brightness));
-  }
+  // Against a blank picture, full brightness goes without saying.
+  const int usual = expected.on ? expected.brightness : 15;
+  if (seen.brightness != usual) text.append(", at brightness " + std::to_string(seen.brightness));
   return text;
 }
 

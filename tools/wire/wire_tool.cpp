@@ -324,8 +324,7 @@ int RunTest(const std::vector<std::string_view>& args, bool walk, WireSystem& sy
         if (!pngDir.empty()) {
           const std::filesystem::path path =
               std::filesystem::path(pngDir) / Numbered("pattern-", i + 1, 2);
-          if (const std::string problem =
-                  WriteWhole(path, lumeroth::EncodePng(virtualDisplay.Picture()));
+          if (const std::string problem = WriteWhole(path, lumeroth::EncodePng(view.dots));
               !problem.empty()) {
             Say(problem);
             status = kExitFailure;
