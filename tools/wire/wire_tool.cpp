@@ -260,16 +260,31 @@ int RunTest(const std::vector<std::string_view>& args, bool walk, WireSystem& sy
   }
 
   const std::int32_t address = options->address;
-  const bool hardware =
-      options->port == lumeroth::PortChoice::kHardware ||
-      (options->port == lumeroth::PortChoice::kAuto && system.ModulePresent(address));
-  if (hardware && !pngDir.empty()) return Usage("--png-dir is for the virtual display");
+  bool hardware = options->port == lumeroth::PortChoice::kHardware ||
+                  (options->port == lumeroth::PortChoice::kAuto && system.ModulePresent(address));
+  if (hardware && options->port == lumeroth::PortChoice::kHardware && !pngDir.empty()) {
+    return Usage("--png-dir is for the virtual display");
+  }
 
   lumeroth::VirtualDisplay virtualDisplay(address);
   virtualDisplay.KeepBytes(false);
   lumeroth::MiswiredPort cable(virtualDisplay, options->miswire, address);
   PortIO* wire = &cable;
-  if (hardware) wire = &system.ModulePort();
+  if (hardware) {
+    std::string message;
+    PortIO* module = system.ModulePort(address, message);
+    if (module == nullptr && options->port == lumeroth::PortChoice::kHardware) {
+      Say("cannot use the parallel port: " + message);
+      return kExitFailure;
+    }
+    if (module == nullptr) {
+      Say("cannot use the parallel port: " + message + "; testing the virtual display instead");
+      hardware = false;
+    } else {
+      if (!message.empty()) Say(message);
+      wire = module;
+    }
+  }
   std::unique_ptr<lumeroth::PortTrace> trace;
   if (!options->trace.empty()) {
     try {
@@ -433,8 +448,14 @@ int RunReplay(const std::vector<std::string_view>& args, WireSystem& system) {
   replay.miswire = miswire;
   replay.pastBrokenLines = pastBroken;
   if (toHardware) {
-    replay.sendTo = &system.ModulePort();
     replay.sendBase = addressGiven ? options->address : TraceBase(trace);
+    std::string message;
+    replay.sendTo = system.ModulePort(replay.sendBase, message);
+    if (replay.sendTo == nullptr) {
+      Say("cannot use the parallel port: " + message);
+      return kExitFailure;
+    }
+    if (!message.empty()) Say(message);
   }
   std::vector<std::string> pictures;
   replay.onFrame = [&](std::size_t index, const ReplayFrame& frame) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +22,10 @@ class WireSystem {
  public:
   virtual ~WireSystem() = default;
 
-  // The module on the parallel port; asked for only when the module is to be written.
-  virtual PortIO& ModulePort() = 0;
+  // The module on the parallel port at `address`, reached now; asked for only when the module
+  // is to be written. Nothing when it cannot be reached, with `message` saying why and what
+  // to do; reached, `message` may hold something to say once (a shared port).
+  virtual PortIO* ModulePort(std::int32_t address, std::string& message) = 0;
   // Whether the system knows a parallel port at `address` (for --port auto).
   virtual bool ModulePresent(std::int32_t address) = 0;
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,9 +25,11 @@ class LinuxWireSystem : public lumeroth::wire::WireSystem {
     if (raw_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
   }
 
-  lumeroth::PortIO& ModulePort() override {
-    if (!port_) port_ = std::make_unique<lumeroth::linux_platform::LinuxPortIO>(system_);
-    return *port_;
+  lumeroth::PortIO* ModulePort(std::int32_t address, std::string& message) override {
+    port_ = std::make_unique<lumeroth::linux_platform::LinuxPortIO>(system_, address);
+    const lumeroth::linux_platform::LinuxPortIO::Reached reached = port_->Reach();
+    message = reached.message;
+    return reached.ok ? port_.get() : nullptr;
   }
   bool ModulePresent(std::int32_t address) override {
     return lumeroth::linux_platform::ParallelPortPresent(system_, address);

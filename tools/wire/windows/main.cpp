@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +26,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 class WindowsWireSystem : public lumeroth::wire::WireSystem {
  public:
-  lumeroth::PortIO& ModulePort() override {
+  // The driver is looked up at the first write; a failure then ends the tool with its text.
+  lumeroth::PortIO* ModulePort(std::int32_t, std::string&) override {
     if (!port_) port_ = std::make_unique<lumeroth::windows_platform::DlPortIO>();
-    return *port_;
+    return port_.get();
   }
   // Windows keeps no list of ports: the driver is the way in unless asked otherwise.
   bool ModulePresent(std::int32_t) override { return true; }
