@@ -8,7 +8,7 @@ namespace lumeroth {
 
 namespace {
 
-std::string Usage(std::string_view program, std::string_view notes) {
+std::string Usage(std::string_view program, std::string_view notes, const PortHelp& port) {
   const std::string indent(program.size() + 8, ' ');
   std::string text = "usage: ";
   text.append(program);
@@ -23,17 +23,24 @@ std::string Usage(std::string_view program, std::string_view notes) {
   text.append("[--help] [--version]\n");
   text.append(
       "\n"
-      "With no options, the monitor runs on the display module at the parallel port 0x378,\n"
-      "or on the virtual display when the kernel knows no port there.\n"
+      "With no options, the monitor runs on the display module at the parallel port 0x378,\n");
+  text.append(port.withNoOptions);
+  text.append(
       "\n"
-      "  --port auto      the module when a port is found at the address, the virtual\n"
-      "                   display otherwise (the default)\n"
+      "\n"
+      "  --port auto      ");
+  text.append(port.portAuto);
+  text.append(
+      "\n"
       "  --port virtual   always the virtual display: the module in software\n"
       "  --port hardware  always the parallel port; when it cannot be reached at start-up,\n"
       "                   the program says why and exits with status 1\n"
       "  --address ADDR   the port's base address, hex (0xD010) or decimal (888);\n"
       "                   0x378 by default\n"
-      "  --list-ports     list the parallel ports this system knows and exit\n"
+      "  --list-ports     ");
+  text.append(port.listPorts);
+  text.append(
+      "\n"
       "  --ticks N        close after N refresh ticks, as Exit does\n"
       "  --trace FILE     write every port write to FILE, one line each (\"0x37A 0x0005\")\n"
       "  --pbm FILE       after every tick, write what the virtual display shows (text PBM)\n"
@@ -119,7 +126,8 @@ std::optional<std::int16_t> CheckState(std::string_view text, std::string_view f
 }  // namespace
 
 CommandLine ParseCommandLine(std::string_view program, std::string_view version,
-                             std::string_view notes, const std::vector<std::string_view>& args) {
+                             std::string_view notes, const std::vector<std::string_view>& args,
+                             const PortHelp& portHelp) {
   CommandLine result;
   RunOptions& options = result.options;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -143,7 +151,7 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
         result.text = std::string(program) + " " + std::string(version) + "\n";
       } else {
         result.action = CommandLine::Action::kHelp;
-        result.text = Usage(program, notes);
+        result.text = Usage(program, notes, portHelp);
       }
       return result;
     }

@@ -56,10 +56,21 @@ struct CommandLine {
   std::string text;
 };
 
+// What the help says where the systems reach the port differently: how a run with no options
+// finds it, and what --port auto and --list-ports do. The defaults are Linux's.
+struct PortHelp {
+  std::string_view withNoOptions = "or on the virtual display when the kernel knows no port there.";
+  std::string_view portAuto =
+      "the module when a port is found at the address, the virtual\n"
+      "                   display otherwise (the default)";
+  std::string_view listPorts = "list the parallel ports this system knows and exit";
+};
+
 // `program` is the name messages start with ("lumeroth-console"); `version` is "1.0.0";
 // `notes` ends the help text (the front end's keys or mouse actions).
 CommandLine ParseCommandLine(std::string_view program, std::string_view version,
-                             std::string_view notes, const std::vector<std::string_view>& args);
+                             std::string_view notes, const std::vector<std::string_view>& args,
+                             const PortHelp& portHelp = {});
 
 std::vector<std::string_view> Arguments(int argc, const char* const* argv);
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/win32/box_text.h"
 #include "frontends/win32/win32_front_end.h"
 #include "platform/windows/dlportio.h"
 #include "platform/windows/pdh_perf_data.h"
@@ -35,13 +36,17 @@ using namespace lumeroth;
 
 constexpr char kProgram[] = "lumeroth";
 constexpr char kNotes[] =
-    "On Windows the module is reached through its port-I/O driver, dlportio.dll, beside the\n"
-    "program or in the system folder; there is no list of ports to look in, so --port auto\n"
-    "(the default) is --port hardware. With --port virtual the virtual display opens in a\n"
-    "window of its own.\n"
-    "\n"
     "The icon in the notification area: a right click opens the menu (Preferences, Turn\n"
-    "Display Off/On, Reinitialize Display, About..., Exit), a double click the About box.\n";
+    "Display Off/On, Reinitialize Display, About..., Exit), a double click the About box.\n"
+    "With --port virtual the virtual display opens in a window of its own; to start it so\n"
+    "from Explorer, make a shortcut to lumeroth.exe and add --port virtual to its Target.\n";
+
+// Windows has no list of parallel ports to look in: the driver is the module's way in.
+constexpr PortHelp kPortHelp{
+    "through the port-I/O driver (dlportio.dll, beside the program or in the system folder).",
+    "the module through the port-I/O driver (the default): Windows has\n"
+    "                   no list of ports to look in, so this is --port hardware",
+    "say where Windows shows the port's address, and exit"};
 
 // The instance check asked once, before anything is written, and its answer kept for the
 // program's own start-up: a second instance must not touch the first one's trace file.
@@ -80,8 +85,9 @@ void Say(const std::string& text, bool error) {
       return;
     }
   }
+  // Started from Explorer: no console to write to. The box wraps the text itself.
   MessageBoxW(
-      nullptr, windows_platform::Utf16(text).c_str(), L"Lumeroth",
+      nullptr, windows_platform::Utf16(win32::ForMessageBox(text)).c_str(), L"Lumeroth",
       static_cast<UINT>(MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONINFORMATION)));
 }
 
@@ -130,7 +136,7 @@ int main() {
   const std::vector<std::string> typed = WideArguments();
   const CommandLine line =
       ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kNotes,
-                       std::vector<std::string_view>(typed.begin(), typed.end()));
+                       std::vector<std::string_view>(typed.begin(), typed.end()), kPortHelp);
   if (line.action == CommandLine::Action::kListPorts) {
     Say("Windows keeps no list of parallel ports for programs to read: the port's address is\n"
         "in the Device Manager (the port's Resources tab, its first I/O range), and --address\n"

@@ -397,8 +397,8 @@ BOOL CALLBACK AnswerBox(HWND window, LPARAM found) {
   wchar_t kind[16] = {};
   GetClassNameW(window, kind, 16);
   if (owner == search.processId && std::wstring(kind) == L"#32770" && IsWindowVisible(window)) {
-    wchar_t text[512] = {};
-    GetDlgItemTextW(window, 0xFFFF, text, 512);
+    std::wstring text(8192, L'\0');
+    text.resize(static_cast<std::size_t>(GetDlgItemTextW(window, 0xFFFF, text.data(), 8192)));
     search.texts.push_back(Utf8(text));
     PostMessageW(window, WM_COMMAND, IDOK, 0);
   }
@@ -602,6 +602,37 @@ TEST(LumerothExe, DarkBeforeTheMachineSleepsAndBackOnceAfterItWakes) {
   EXPECT_EQ(decoded.display.ViolationCount(), 0u);
   EXPECT_EQ(decoded.display.Brightness(), 15);
   EXPECT_FALSE(decoded.display.On());  // and the close switched it off
+}
+
+// Started from Explorer there is no console to answer on: the help comes in a box, its
+// paragraphs and each option a line of their own for the box to wrap.
+TEST(LumerothExe, HelpFromExplorerComesInABoxThatReadsWell) {
+  const ProgramFolder folder;
+  std::wstring command = L"\"" + Utf16(folder.File("lumeroth.exe")) + L"\" --help";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                             nullptr, nullptr, &startup, &process));
+  const std::vector<std::string> boxes = AnswerBoxesUntilItEnds(process);
+  DWORD status = 0xFFFF;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  EXPECT_EQ(status, static_cast<DWORD>(kExitOk));
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& help = boxes[0];
+  for (const char* line :
+       {"usage: lumeroth [--port auto|virtual|hardware] [--address ADDR] [--ticks N] ",
+        "\n--port auto: the module through the port-I/O driver (the default): Windows has no "
+        "list of ports to look in, so this is --port hardware\n",
+        "\nWith no options, the monitor runs on the display module at the parallel port "
+        "0x378, through the port-I/O driver (dlportio.dll, beside the program or in the system "
+        "folder).\n",
+        "add --port virtual to its Target."}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line << "\n---\n" << help;
+  }
+  EXPECT_EQ(help.find("kernel"), std::string::npos);
 }
 
 }  // namespace

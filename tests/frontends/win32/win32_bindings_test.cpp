@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_support/icon_images.h"
+#include "frontends/win32/box_text.h"
 #include "frontends/win32/win32_front_end.h"
 #include "monitor/system_info.h"
 #include "platform/failure.h"
@@ -625,6 +626,29 @@ TEST(Win32Dialogs, EnterPressesTheFocusedPushButton) {
   ASSERT_NE(about, nullptr);
   enter(Win32DialogToolkit::Control(about, "cmdOk"));
   EXPECT_FALSE(IsWindow(about));
+}
+
+TEST(Win32MessageBoxes, ConsoleTextLaidOutForABox) {
+  const std::string console =
+      "usage: lumeroth [--port auto|virtual]\n"
+      "                [--help]\n"
+      "\n"
+      "With no options, the monitor runs\n"
+      "on the module.\n"
+      "\n"
+      "  --port auto      the module when found, the virtual\n"
+      "                   display otherwise\n"
+      "  --graph filled|line   start with the graph filled\n"
+      "  --help\n"
+      "\n";
+  EXPECT_EQ(ForMessageBox(console),
+            "usage: lumeroth [--port auto|virtual] [--help]\n"
+            "\n"
+            "With no options, the monitor runs on the module.\n"
+            "\n"
+            "--port auto: the module when found, the virtual display otherwise\n"
+            "--graph filled|line: start with the graph filled\n"
+            "--help");
 }
 
 }  // namespace
