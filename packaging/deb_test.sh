@@ -28,6 +28,31 @@ for program in lumeroth lumeroth-console lumeroth-font lumeroth-wire; do
   [ "$(readlink "$work/root/usr/bin/$program")" = "../lib/lumeroth/$program" ] ||
     fail "usr/bin/$program is not a link into usr/lib/lumeroth"
 done
+for path in usr/share/man/man1/lumeroth.1 usr/share/man/man1/lumeroth-console.1 \
+  usr/share/man/man1/lumeroth-font.1 usr/lib/modules-load.d/lumeroth.conf \
+  usr/share/doc/lumeroth/copyright etc/default/lumeroth; do
+  [ -f "$work/root/$path" ] || fail "no $path"
+done
+
+# The service's settings: a conffile, read by the unit without a shell, its one setting empty.
+dpkg-deb -e "$deb" "$work/control"
+[ "$(cat "$work/control/conffiles")" = /etc/default/lumeroth ] || fail "conffiles"
+grep -qx 'LUMEROTH_OPTS=""' "$work/root/etc/default/lumeroth" || fail "/etc/default/lumeroth"
+unit=$work/root/usr/lib/systemd/system/lumeroth.service
+grep -qx 'EnvironmentFile=-/etc/default/lumeroth' "$unit" || fail "the unit reads no settings"
+grep -qx 'ExecStart=/usr/bin/lumeroth-console --port hardware $LUMEROTH_OPTS' "$unit" ||
+  fail "the unit does not pass LUMEROTH_OPTS as separate words"
+for script in postinst prerm postrm; do
+  [ -x "$work/control/$script" ] || fail "no $script"
+  sh -n "$work/control/$script" || fail "$script: not a shell script"
+done
+grep -q 'deb-systemd-invoke stop lumeroth.service' "$work/control/prerm" || fail "prerm stops nothing"
+grep -q 'deb-systemd-invoke try-restart' "$work/control/postinst" || fail "postinst restarts nothing"
+head -n 1 "$work/root/usr/share/doc/lumeroth/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in the machine-readable format"
+grep -qx 'License: MIT' "$work/root/usr/share/doc/lumeroth/copyright" || fail "copyright: no MIT"
+
 grep -qx 'Exec=lumeroth' "$work/root/usr/share/applications/lumeroth.desktop" ||
   fail "the desktop entry does not start lumeroth"
 

@@ -9,6 +9,18 @@ foreach(program lumeroth lumeroth-console lumeroth-font lumeroth-wire)
   install(FILES ${CMAKE_BINARY_DIR}/bin-links/${program} DESTINATION bin)
 endforeach()
 
+# The service: its settings file in the system's /etc/default (only for a package, or an install
+# with the prefix /usr, whose unit reads it; an install under another prefix leaves /etc alone),
+# and the modules it needs loaded at boot.
+set(service_dist ${CMAKE_SOURCE_DIR}/frontends/console/dist)
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    file(INSTALL \"${service_dist}/lumeroth.default\" DESTINATION /etc/default RENAME lumeroth)
+  endif()")
+install(FILES ${service_dist}/lumeroth-modules.conf DESTINATION lib/modules-load.d
+  RENAME lumeroth.conf)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright DESTINATION share/doc/lumeroth)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumeroth)
 set(CPACK_PACKAGE_VENDOR "Lumeroth")
@@ -29,4 +41,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The dialogs' fonts in the classic widths, and the About box's link in the browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, xdg-utils")
+# Removing stops the service, purging removes its settings, upgrading restarts it if it runs;
+# installing neither enables nor starts it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_SOURCE_DIR}/packaging/debian/postinst ${CMAKE_SOURCE_DIR}/packaging/debian/prerm
+  ${CMAKE_SOURCE_DIR}/packaging/debian/postrm ${CMAKE_SOURCE_DIR}/packaging/debian/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
