@@ -22,6 +22,17 @@
 //
 // --pbm FILE decodes the kept writes to the port at --base with the virtual display and writes
 // what the module would show; --state prints whether it is on and what the decoder objected to.
+//
+// Recorded with -msg timestamp=on, each line carries the host's time ("PID@SECONDS.MICROS:"):
+// --from SECONDS and --to SECONDS keep the writes of that time (a step a test timed on the host).
+// --events prints, instead of the writes, what the module on the port at --base made of them,
+// one line each starting with the write's time ("-" without one):
+//   TIME on                the initialisation ended: the module is switched on
+//   TIME brightness LEVEL  a brightness command changed the level (15 at first)
+//   TIME frame LEVEL       the last column of page 7 arrived: a whole picture, at that level
+//   TIME off               the switch-off sequence
+//   TIME violation TEXT    a protocol violation the module would see
+// and last "writes N frames N violations N".
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,12 +53,54 @@ constexpr int kMarkerOffset = 7;
 struct ByteWrite {
   std::uint32_t address;  // absolute I/O address
   std::uint8_t value;
+  std::string time;  // as recorded, empty without
 };
 
 struct PortWrite {
   std::uint32_t address;
   std::uint16_t value;
+  std::string time;
 };
+
+// "1159@1798171207.481282:parallel_ioport_write ..." -> "1798171207.481282".
+std::string TimeOf(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  const std::size_t at = line.find('@');
+  if (colon == std::string_view::npos || at == std::string_view::npos || at > colon) return {};
+  return std::string(line.substr(at + 1, colon - at - 1));
+}
+
+// What the module made of the writes, one event a line (see the top of the file).
+void PrintEvents(const std::vector<PortWrite>& writes, std::uint32_t base) {
+  lumeroth::VirtualDisplay display(static_cast<std::int32_t>(base));
+  int brightness = display.Brightness();
+  std::size_t frames = 0;
+  std::size_t shown = 0;
+  for (const PortWrite& write : writes) {
+    if (write.address != base && write.address != base + 2) continue;
+    const char* time = write.time.empty() ? "-" : write.time.c_str();
+    const bool wasOn = display.On();
+    display.DlPortWritePortUshort(static_cast<std::int32_t>(write.address), write.value);
+    if (wasOn != display.On()) std::printf("%s %s\n", time, display.On() ? "on" : "off");
+    if (display.Brightness() != brightness) {
+      brightness = display.Brightness();
+      std::printf("%s brightness %d\n", time, brightness);
+    }
+    const std::vector<std::uint16_t>& latched = display.Bytes();
+    constexpr std::uint16_t kDataFlag = 0x100;
+    if (!latched.empty() && (latched.back() & kDataFlag) != 0 && display.YPosition() == 7 &&
+        display.XPosition() == 128) {
+      ++frames;
+      std::printf("%s frame %d\n", time, brightness);
+    }
+    display.ClearBytes();
+    for (; shown < display.Violations().size(); ++shown) {
+      std::printf("%s violation %s\n", time, display.Violations()[shown].c_str());
+    }
+  }
+  std::printf("writes %zu frames %zu violations %zu\n", display.PortWrites(), frames,
+              display.ViolationCount());
+}
 
 // The number after `key` in `line` ("addr 0x02" -> 2), hex with 0x or decimal.
 std::optional<std::uint64_t> NumberAfter(std::string_view line, std::string_view key) {
@@ -63,7 +116,7 @@ std::optional<std::uint64_t> NumberAfter(std::string_view line, std::string_view
 int Usage() {
   std::fputs(
       "usage: qemu-wire [--base ADDR] [--segment MARK] [--pins] [--skip N]\n"
-      "                 [--pbm FILE] [--state] LOG\n"
+      "                 [--from SECONDS] [--to SECONDS] [--pbm FILE] [--state] [--events] LOG\n"
       "Prints the port writes a QEMU trace record LOG holds, one \"0x37A 0x0005\" a line.\n",
       stderr);
   return 2;
@@ -77,6 +130,9 @@ int main(int argc, char** argv) {
   std::string pbmPath;
   bool state = false;
   bool pins = false;
+  bool events = false;
+  double from = -1.0;
+  double to = -1.0;
   std::size_t skip = 0;
   std::string logPath;
   for (int i = 1; i < argc; ++i) {
@@ -94,6 +150,10 @@ int main(int argc, char** argv) {
       pins = true;
     } else if (arg == "--state") {
       state = true;
+    } else if (arg == "--events") {
+      events = true;
+    } else if ((arg == "--from" || arg == "--to") && hasValue) {
+      (arg == "--from" ? from : to) = std::strtod(argv[++i], nullptr);
     } else if (!arg.starts_with("-") && logPath.empty()) {
       logPath = arg;
     } else {
@@ -124,8 +184,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qemu-wire: cannot read the record line: %s\n", line.c_str());
       return 1;
     }
+    std::string time = TimeOf(line);
+    if (!time.empty() && (from >= 0 || to >= 0)) {
+      const double seconds = std::strtod(time.c_str(), nullptr);
+      if ((from >= 0 && seconds < from) || (to >= 0 && seconds >= to)) continue;
+    }
     const std::uint64_t address = portBase + *offset;
-    bytes.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint8_t>(*value)});
+    bytes.push_back(
+        {static_cast<std::uint32_t>(address), static_cast<std::uint8_t>(*value), std::move(time)});
   }
 
   // Markers cut the record; pairs become the 16-bit writes they were.
@@ -149,14 +215,18 @@ int main(int argc, char** argv) {
       if (skip > 0) {
         --skip;
       } else {
-        writes.push_back({write.address, value});
+        writes.push_back({write.address, value, write.time});
       }
     }
   }
 
-  for (const PortWrite& write : writes) {
-    std::printf("0x%03X 0x%04X\n", static_cast<unsigned>(write.address),
-                static_cast<unsigned>(write.value));
+  if (events) {
+    PrintEvents(writes, base);
+  } else {
+    for (const PortWrite& write : writes) {
+      std::printf("0x%03X 0x%04X\n", static_cast<unsigned>(write.address),
+                  static_cast<unsigned>(write.value));
+    }
   }
 
   if (!pbmPath.empty() || state) {
