@@ -7,6 +7,7 @@ step is the part of it between the host's times before and after that step."""
 import argparse
 import os
 import re
+import signal
 import socket
 import statistics
 import subprocess
@@ -75,10 +76,14 @@ class Guest:
         except OSError:
             return ""
 
-    def read_until(self, marker, deadline):
-        while marker not in self.buffer:
+    def read_until(self, pattern, deadline):
+        """Reads until the buffer holds the regular expression; its match."""
+        while True:
+            found = re.search(pattern, self.buffer)
+            if found:
+                return found
             remaining = deadline - time.time()
-            check(remaining > 0, f"the guest did not answer in time (waiting for {marker!r})",
+            check(remaining > 0, f"the guest did not answer in time (waiting for {pattern!r})",
                   "console:\n" + self.tail(self.console))
             self.sock.settimeout(min(remaining, 5))
             try:
@@ -90,24 +95,15 @@ class Guest:
 
     def wait_ready(self, timeout):
         """Waits for the agent of a (re)booted guest."""
-        deadline = time.time() + timeout
-        self.read_until(b"@@ready\n", deadline)
-        self.buffer = self.buffer[self.buffer.index(b"@@ready\n") + len(b"@@ready\n"):]
+        found = self.read_until(rb"@@ready\n", time.time() + timeout)
+        self.buffer = self.buffer[found.end():]
 
     def run(self, command, timeout=120, ok=True):
         self.sock.sendall(command.encode() + b"\n")
-        deadline = time.time() + timeout
-        while True:
-            self.read_until(b"@@rc=", deadline)
-            end = self.buffer.index(b"@@rc=")
-            if b"\n" in self.buffer[end:]:
-                break
-            self.read_until(b"\n", deadline)
-        end = self.buffer.index(b"@@rc=")
-        stop = self.buffer.index(b"\n", end)
-        output = self.buffer[:end].decode(errors="replace").replace("\r", "")
-        status = int(self.buffer[end + 5:stop])
-        self.buffer = self.buffer[stop + 1:]
+        found = self.read_until(rb"@@rc=(\d+)\n", time.time() + timeout)
+        output = self.buffer[:found.start()].decode(errors="replace").replace("\r", "")
+        status = int(found.group(1))
+        self.buffer = self.buffer[found.end():]
         if ok:
             check(status == 0, f"in the guest, '{command}' ended with {status}", output)
         return output, status
@@ -297,6 +293,8 @@ def main():
     parser.add_argument("--decoder", required=True)
     parser.add_argument("--version", required=True)
     args = parser.parse_args()
+    # A time limit's TERM still ends the machine (the finally below).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     guest = Guest(args.work, args.base)
     try:
         scenario(guest, Wire(args.decoder, guest.wire), args.version)
