@@ -1,21 +1,48 @@
 #!/usr/bin/env bash
-# The release zip holds exactly the program, its font and the README, the README with CRLF
-# line ends, and the font as the program reads it.
-#   release_zip_test.sh ZIP FONT
+# The release zip holds exactly the program, its font, the README, the licence and the
+# third-party notices, the texts with CRLF line ends and the font as the program reads it;
+# the program carries no debugging information, names its debug file and still runs, and the
+# debug zip holds that file.
+#   release_zip_test.sh ZIP DEBUG_ZIP FONT OBJDUMP WINEPREFIX
 set -u
 zip=$1
-font=$2
+debug_zip=$2
+font=$3
+objdump=$4
+prefix=$5
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-(cd "$folder" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
-listing=$(cd "$folder" && find . -type f | sort | tr '\n' ' ')
-[ "$listing" = "./README.txt ./font.dat ./lumeroth.exe " ] || fail "zip holds: $listing"
-cmp -s "$font" "$folder/font.dat" || fail "font.dat differs from the shipped font"
-lines=$(wc -l < "$folder/README.txt")
-crlf=$(grep -c $'\r$' "$folder/README.txt")
-[ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] || fail "README.txt: $crlf of $lines lines end in CRLF"
-head -c 2 "$folder/lumeroth.exe" | grep -q MZ || fail "lumeroth.exe is not a Windows program"
-[ $status -eq 0 ] && echo "release zip: lumeroth.exe, font.dat, README.txt"
+mkdir "$folder/zip" "$folder/debug"
+(cd "$folder/zip" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
+(cd "$folder/debug" && cmake -E tar xf "$debug_zip") || fail "cannot unpack $debug_zip"
+listing=$(cd "$folder/zip" && find . -type f | sort | tr '\n' ' ')
+expected="./LICENSE.txt ./README.txt ./THIRD-PARTY-NOTICES.txt ./font.dat ./lumeroth.exe "
+[ "$listing" = "$expected" ] || fail "zip holds: $listing"
+cmp -s "$font" "$folder/zip/font.dat" || fail "font.dat differs from the shipped font"
+for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+  lines=$(wc -l < "$folder/zip/$text")
+  crlf=$(grep -c $'\r$' "$folder/zip/$text")
+  [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] || fail "$text: $crlf of $lines lines end in CRLF"
+done
+grep -q "MIT License" "$folder/zip/LICENSE.txt" || fail "LICENSE.txt is not the licence"
+for library in winpthreads zlib "Runtime Library Exception"; do
+  grep -q "$library" "$folder/zip/THIRD-PARTY-NOTICES.txt" || fail "no notice of $library"
+done
+
+exe=$folder/zip/lumeroth.exe
+head -c 2 "$exe" | grep -q MZ || fail "lumeroth.exe is not a Windows program"
+sections=$("$objdump" -h "$exe")
+if echo "$sections" | grep -q '\.debug_'; then fail "lumeroth.exe carries debugging information"; fi
+echo "$sections" | grep -q '\.gnu_debuglink' || fail "lumeroth.exe does not name its debug file"
+"$objdump" -h "$folder/debug/lumeroth.exe.debug" | grep -q '\.debug_info' ||
+  fail "the debug zip holds no debugging information"
+version=$(WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine "$exe" --version |
+  tr -d '\r')
+case $version in
+  "lumeroth "*) ;;
+  *) fail "the stripped program answers --version with: $version" ;;
+esac
+[ $status -eq 0 ] && echo "release zip: lumeroth.exe (stripped), font.dat and the texts; its debug zip"
 exit $status
