@@ -25,9 +25,9 @@ std::set<std::string> Names(const std::vector<CableFault>& faults) {
 // The faults a person following the captions is left with for what `views` shows: every
 // symptom seen names it, and no pattern that looked right names it.
 std::set<std::string> Diagnose(const std::vector<ModuleView>& views,
-                               const std::vector<ModuleView>& correct) {
+                               const std::vector<ModuleView>& correct, bool probes) {
   std::set<std::string> candidates = Names(NoticeableSingleFaults());
-  const std::vector<SelfTestPattern>& patterns = SelfTestPatterns();
+  const std::vector<SelfTestPattern>& patterns = SelfTestPatterns(probes);
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     const std::string seen = DescribeView(views[i], correct[i]);
     std::set<std::string> named;
@@ -53,34 +53,49 @@ std::set<std::string> Diagnose(const std::vector<ModuleView>& views,
   return candidates;
 }
 
-TEST(WireSelfTest, EveryCableFaultIsNamedByTheCaptionsOfWhatItShows) {
-  const std::vector<ModuleView> correct = SimulateSelfTest({});
+// Decodes the self-test behind every single fault: each differs from a correct cable, and a
+// person following the captions is left with the fault and the ones that look exactly like it,
+// which are `lookAlike`.
+void ExpectFaultsNamed(bool probes, const std::set<std::set<std::string>>& lookAlike) {
+  const std::vector<ModuleView> correct = SimulateSelfTest({}, probes);
   std::vector<std::pair<std::vector<ModuleView>, std::set<std::string>>> alike;
   for (const CableFault& fault : NoticeableSingleFaults()) {
-    const std::vector<ModuleView> views = SimulateSelfTest({fault});
+    const std::vector<ModuleView> views = SimulateSelfTest({fault}, probes);
     EXPECT_NE(views, correct) << FaultName(fault) << " looks like a correct cable";
     auto same = std::find_if(alike.begin(), alike.end(),
                              [&views](const auto& entry) { return entry.first == views; });
     if (same == alike.end()) same = alike.insert(alike.end(), {views, {}});
     same->second.insert(FaultName(fault));
   }
-  // What a person cannot tell apart, because the module shows exactly the same: nothing lit,
-  // ever. Each of these keeps a byte the module needs from arriving: the strobe never rises
-  // (pulse), no byte is a command or every byte is (select), or a data line garbles the
-  // switch-on (0x84) or the X or Y position command (0x64, 0x60) into another byte, so the
-  // module never draws a dot. A meter on the lines tells them apart; no picture can.
-  const std::set<std::set<std::string>> lookAlike{{
-      "D0=1",  "D1=1",  "D2=0",  "D2=1",  "D3=1",  "D4=1",    "D5=0",    "D5=1",     "D6=0",
-      "D6=1",  "D7=0",  "D7=1",  "D0:D2", "D0:D5", "D0:D6",   "D0:D7",   "D1:D2",    "D1:D5",
-      "D1:D6", "D2:D3", "D2:D4", "D2:D5", "D2:D6", "D2:D7",   "D3:D5",   "D3:D6",    "D3:D7",
-      "D4:D5", "D4:D6", "D4:D7", "D5:D7", "D6:D7", "pulse=0", "pulse=1", "select=0", "select=1",
-  }};
   std::set<std::set<std::string>> found;
   for (const auto& [views, names] : alike) {
     if (names.size() > 1) found.insert(names);
-    EXPECT_EQ(Diagnose(views, correct), names) << *names.begin();
+    EXPECT_EQ(Diagnose(views, correct, probes), names) << *names.begin();
   }
   EXPECT_EQ(found, lookAlike);
+}
+
+// Faults that let no byte through as sent: the strobe never rises (pulse), no byte is a
+// command or every byte is (select), or a stuck data line turns the switch-on (0x84) or a
+// position command (0x64, 0x60) into another byte whatever is sent. No picture can tell them
+// apart; a meter on the lines can.
+const std::set<std::string> kBlocked{
+    "D0=1", "D1=1", "D2=0", "D2=1", "D3=1",    "D4=1",    "D5=0",     "D5=1",
+    "D6=0", "D6=1", "D7=0", "D7=1", "pulse=0", "pulse=1", "select=0", "select=1",
+};
+
+TEST(WireSelfTest, EveryCableFaultIsNamedByTheCaptionsOfWhatItShows) {
+  // Without the probes, 20 data swaps garble the same commands, and the module never lights a
+  // dot under them either.
+  std::set<std::string> dark = kBlocked;
+  dark.insert({"D0:D2", "D0:D5", "D0:D6", "D0:D7", "D1:D2", "D1:D5", "D1:D6",
+               "D2:D3", "D2:D4", "D2:D5", "D2:D6", "D2:D7", "D3:D5", "D3:D6",
+               "D3:D7", "D4:D5", "D4:D6", "D4:D7", "D5:D7", "D6:D7"});
+  ExpectFaultsNamed(false, {dark});
+}
+
+TEST(WireSelfTest, TheSwapProbesTellEverySwapApart) {
+  ExpectFaultsNamed(true, {kBlocked});
 }
 
 TEST(WireSelfTest, ACorrectModuleShowsWhatTheCaptionsSay) {

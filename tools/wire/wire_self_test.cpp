@@ -101,12 +101,13 @@ enum class Kind {
   kPulseElsewhere,
   kSelectElsewhere,
   kPulseSelectSwapped,
+  kSwapProbe,
   kSwitchedOff,
 };
 
 struct PatternSpec {
   Kind kind;
-  int argument;  // the data line, or the brightness level
+  int argument;  // the data line, the brightness level, or the probe's swap (8 * i + j)
 };
 
 constexpr std::array<PatternSpec, 20> kSpecs{{
@@ -132,15 +133,47 @@ constexpr std::array<PatternSpec, 20> kSpecs{{
     {Kind::kSwitchedOff, 0},
 }};
 
-// A byte sender: the link's own, or one with the strobe or select on another line.
+// The data swaps under which no safe pattern lights a dot: each garbles the switch-on or a
+// position command. A probe sends the patterns' bytes swapped the same way, so a module behind
+// that swap gets them right.
+constexpr std::array<std::pair<int, int>, 20> kProbedSwaps{{
+    {0, 2}, {0, 5}, {0, 6}, {0, 7}, {1, 2}, {1, 5}, {1, 6}, {2, 3}, {2, 4}, {2, 5},
+    {2, 6}, {2, 7}, {3, 5}, {3, 6}, {3, 7}, {4, 5}, {4, 6}, {4, 7}, {5, 7}, {6, 7},
+}};
+
+// The patterns in order: the safe ones, with the probes before the switch-off when asked.
+std::vector<PatternSpec> Specs(bool probes) {
+  std::vector<PatternSpec> specs(kSpecs.begin(), kSpecs.end() - 1);
+  if (probes) {
+    for (const auto& [first, second] : kProbedSwaps) {
+      specs.push_back({Kind::kSwapProbe, first * 8 + second});
+    }
+  }
+  specs.push_back(kSpecs.back());
+  return specs;
+}
+
+std::uint8_t Swapped(std::uint8_t byte, int swap) {
+  if (swap < 0) return byte;
+  const int first = swap / 8;
+  const int second = swap % 8;
+  const bool a = ((byte >> first) & 1) != 0;
+  const bool b = ((byte >> second) & 1) != 0;
+  if (a == b) return byte;
+  return static_cast<std::uint8_t>(byte ^ ((1U << first) | (1U << second)));
+}
+
+// A byte sender: the link's own, or one with the strobe or select on another line, or with
+// two data lines swapped.
 struct Sender {
   WireWriter& wire;
   std::uint8_t strobe = kPulse;
   std::uint8_t commandIdle = 0;
   std::uint8_t dataIdle = kSelect;
+  int swap = -1;  // 8 * i + j: Di and Dj swapped
 
-  void Command(std::uint8_t byte) const { wire.Transfer(byte, commandIdle, strobe); }
-  void Data(std::uint8_t byte) const { wire.Transfer(byte, dataIdle, strobe); }
+  void Command(std::uint8_t byte) const { wire.Transfer(Swapped(byte, swap), commandIdle, strobe); }
+  void Data(std::uint8_t byte) const { wire.Transfer(Swapped(byte, swap), dataIdle, strobe); }
 
   void Initialise(Clock* clock) const {
     Command(kInitStart);
@@ -218,10 +251,11 @@ void WireWriter::DataByte(std::uint8_t byte) {
   Transfer(byte, kSelect, kPulse);
 }
 
-void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clock& clock) {
+void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clock& clock,
+                         bool probes) {
   WireWriter wire(port, base);
   const Sender link{wire};
-  const PatternSpec spec = kSpecs.at(index);
+  const PatternSpec spec = Specs(probes).at(index);
   // Every pattern starts from a freshly initialised module, as "Reinitialize Display" does,
   // so a fault that garbles one pattern into a switch-off does not hide the next ones.
   if (spec.kind != Kind::kSwitchedOff) {
@@ -270,6 +304,23 @@ void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clo
     case Kind::kSwitchedOff:
       SendSwitchOff(port, base);
       return;
+    case Kind::kSwapProbe: {
+      // A blank picture by the link, then the patterns again, swapped: the first line's dots
+      // on the left half, the second's on the right.
+      link.Send(Filled(0x00));
+      const Sender swapped{wire, kPulse, 0, kSelect, spec.argument};
+      swapped.Initialise(&clock);
+      swapped.Brightness(15);
+      Frame frame{};
+      for (auto& page : frame) {
+        for (std::size_t x = 0; x < page.size(); ++x) {
+          page[x] =
+              static_cast<std::uint8_t>(1U << (x < 64 ? spec.argument / 8 : spec.argument % 8));
+        }
+      }
+      swapped.Send(frame);
+      return;
+    }
     case Kind::kPulseElsewhere: {
       // A blank picture by the link, then the whole sequence again with C0 as the strobe
       // (dots on the left half) and with C1 (the right half): a correct module sees no
@@ -375,6 +426,10 @@ std::string Shows(const PatternSpec& spec) {
     case Kind::kPulseSelectSwapped:
       return "nothing lit (the patterns are sent as a cable with pulse and select swapped "
              "needs them: a checkerboard appears only then)";
+    case Kind::kSwapProbe:
+      return "nothing lit (the patterns are sent with D" + std::to_string(spec.argument / 8) +
+             " and D" + std::to_string(spec.argument % 8) +
+             " swapped: only a module behind that swap lights the lines of both)";
     case Kind::kSwitchedOff:
       return "the module switched off and dark: the test is over";
   }
@@ -401,6 +456,9 @@ std::string Title(const PatternSpec& spec) {
       return "The select line on an unused control line";
     case Kind::kPulseSelectSwapped:
       return "Pulse and select swapped";
+    case Kind::kSwapProbe:
+      return "Probe: D" + std::to_string(spec.argument / 8) + " and D" +
+             std::to_string(spec.argument % 8) + " swapped";
     case Kind::kSwitchedOff:
       return "Switched off";
   }
@@ -490,15 +548,15 @@ ModuleView Seen(bool on, int brightness, const PixelBuffer& dots) {
   return {true, brightness, dots};
 }
 
-std::vector<ModuleView> SimulateSelfTest(const std::vector<CableFault>& faults) {
+std::vector<ModuleView> SimulateSelfTest(const std::vector<CableFault>& faults, bool probes) {
   constexpr std::int32_t kBase = 0x378;
   VirtualDisplay module(kBase);
   module.KeepBytes(false);
   MiswiredPort cable(module, faults, kBase);
   Rig clock;
   std::vector<ModuleView> views;
-  for (std::size_t i = 0; i < kSpecs.size(); ++i) {
-    SendSelfTestPattern(i, cable, kBase, clock);
+  for (std::size_t i = 0; i < Specs(probes).size(); ++i) {
+    SendSelfTestPattern(i, cable, kBase, clock, probes);
     views.push_back(Seen(module.On(), module.Brightness(), module.Picture()));
   }
   return views;
@@ -516,16 +574,19 @@ std::string DescribeView(const ModuleView& seen, const ModuleView& expected) {
   return text;
 }
 
-const std::vector<SelfTestPattern>& SelfTestPatterns() {
-  static const std::vector<SelfTestPattern> patterns = [] {
-    const std::vector<ModuleView> correct = SimulateSelfTest({});
-    const std::vector<CableFault> faults = NoticeableSingleFaults();
-    std::vector<std::vector<ModuleView>> views;
-    for (const CableFault& fault : faults) views.push_back(SimulateSelfTest({fault}));
+namespace {
 
-    std::vector<SelfTestPattern> list;
-    for (std::size_t i = 0; i < kSpecs.size(); ++i) {
-      SelfTestPattern pattern{Title(kSpecs[i]), Shows(kSpecs[i]), {}};
+std::vector<SelfTestPattern> WorkOutPatterns(bool probes) {
+  const std::vector<PatternSpec> specs = Specs(probes);
+  const std::vector<ModuleView> correct = SimulateSelfTest({}, probes);
+  const std::vector<CableFault> faults = NoticeableSingleFaults();
+  std::vector<std::vector<ModuleView>> views;
+  for (const CableFault& fault : faults) views.push_back(SimulateSelfTest({fault}, probes));
+
+  std::vector<SelfTestPattern> list;
+  {
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      SelfTestPattern pattern{Title(specs[i]), Shows(specs[i]), {}};
       // Pictures that read alike are one symptom: a person cannot tell them apart here.
       for (std::size_t f = 0; f < faults.size(); ++f) {
         const ModuleView& view = views[f][i];
@@ -538,14 +599,23 @@ const std::vector<SelfTestPattern>& SelfTestPatterns() {
       }
       list.push_back(std::move(pattern));
     }
-    return list;
-  }();
-  return patterns;
+  }
+  return list;
 }
 
-std::string Caption(std::size_t index) {
-  const SelfTestPattern& pattern = SelfTestPatterns().at(index);
-  std::string text = std::to_string(index + 1) + "/" + std::to_string(kSpecs.size()) + " " +
+}  // namespace
+
+const std::vector<SelfTestPattern>& SelfTestPatterns(bool probes) {
+  static const std::vector<SelfTestPattern> safe = WorkOutPatterns(false);
+  if (!probes) return safe;
+  static const std::vector<SelfTestPattern> probing = WorkOutPatterns(true);
+  return probing;
+}
+
+std::string Caption(std::size_t index, bool probes) {
+  const std::vector<SelfTestPattern>& patterns = SelfTestPatterns(probes);
+  const SelfTestPattern& pattern = patterns.at(index);
+  std::string text = std::to_string(index + 1) + "/" + std::to_string(patterns.size()) + " " +
                      pattern.title + "\n  A correctly wired module shows " + pattern.shows + ".\n";
   if (!pattern.symptoms.empty()) text.append("  If it shows instead:\n");
   for (const Symptom& symptom : pattern.symptoms) {

@@ -49,7 +49,9 @@ struct ModuleView {
 ModuleView Seen(bool on, int brightness, const PixelBuffer& dots);
 
 // What a module shows after each pattern, through a cable with `faults` (none: a correct one).
-std::vector<ModuleView> SimulateSelfTest(const std::vector<CableFault>& faults);
+// With `probes`, the patterns include the swap probes (below).
+std::vector<ModuleView> SimulateSelfTest(const std::vector<CableFault>& faults,
+                                         bool probes = false);
 
 // `seen` in words, against what a correctly wired module shows (`expected`): "dark",
 // "nothing lit", "only rows 0-2, 4-7 of each band of eight", "brightness 10", ...
@@ -70,15 +72,19 @@ struct SelfTestPattern {
 // The patterns in the order they are shown, their symptoms worked out on the virtual display
 // behind every single fault. The fault is the one that every symptom seen names and that no
 // pattern which looked right names.
-const std::vector<SelfTestPattern>& SelfTestPatterns();
+// With `probes`, 20 more before the switch-off: for each data swap under which no other pattern
+// lights a dot, the patterns sent with those two lines swapped. A correctly wired module then
+// gets command bytes outside the set the programs send, which is why they are asked for.
+const std::vector<SelfTestPattern>& SelfTestPatterns(bool probes = false);
 
 // The pattern's caption for standard output: its number and title, what it should show, and
 // its symptoms.
-std::string Caption(std::size_t index);
+std::string Caption(std::size_t index, bool probes = false);
 
 // Sends pattern `index` (the first one initialises the module; `clock` makes its 1 ms pause).
 // Port failures pass to the caller.
-void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clock& clock);
+void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clock& clock,
+                         bool probes = false);
 
 // The line walk, for a module that lights nothing: each line of the cable held high alone in
 // turn (D0..D7, select, C0, C1, then the pulse, with 0x40 placed so the module takes a

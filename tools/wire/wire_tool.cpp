@@ -36,6 +36,7 @@ constexpr int kExitUsage = 2;
 constexpr char kUsage[] =
     "usage: lumeroth-wire test [--port auto|virtual|hardware] [--address ADDR] [--trace FILE]\n"
     "                          [--miswire FAULT]... [--hold SECONDS] [--png-dir DIR]\n"
+    "                          [--probe-swaps]\n"
     "       lumeroth-wire lines [--port ...] [--address ADDR] [--trace FILE] [--hold SECONDS]\n"
     "       lumeroth-wire replay TRACE [--png-dir DIR] [--to virtual|hardware] [--address ADDR]\n"
     "                          [--miswire FAULT]... [--past-broken-lines]\n"
@@ -48,6 +49,9 @@ constexpr char kUsage[] =
     "  --miswire FAULT  the virtual display behind a faulty cable: D3=0, pulse=1, D1:D2, ...\n"
     "  --hold SECONDS   hold each pattern this long instead of waiting for a key\n"
     "  --png-dir DIR    on the virtual display, each pattern's picture as DIR/pattern-NN.png\n"
+    "  --probe-swaps    20 more patterns, one for each data swap that leaves the module dark:\n"
+    "                   the patterns sent swapped, which a correct module gets as bytes\n"
+    "                   outside the commands the programs send\n"
     "\n"
     "lines: for a module that lights nothing: each line of the cable held high alone in turn\n"
     "(D0 to D7, select, C0, C1, pulse), for a meter on the module's pins; then all low.\n"
@@ -232,10 +236,11 @@ std::string Describe(const Failure& failure) {
 
 // The self-test, or (`walk`) the line walk.
 int RunTest(const std::vector<std::string_view>& args, bool walk, WireSystem& system) {
-  const Split split = SplitArguments(args,
-                                     walk ? std::vector<std::string_view>{"--hold"}
-                                          : std::vector<std::string_view>{"--hold", "--png-dir"},
-                                     {});
+  const Split split = SplitArguments(
+      args,
+      walk ? std::vector<std::string_view>{"--hold"}
+           : std::vector<std::string_view>{"--hold", "--png-dir"},
+      walk ? std::vector<std::string_view>{} : std::vector<std::string_view>{"--probe-swaps"});
   if (!split.error.empty()) return Usage(split.error);
   if (!split.positional.empty()) {
     return Usage("unexpected argument '" + std::string(split.positional.front()) + "'");
@@ -245,8 +250,11 @@ int RunTest(const std::vector<std::string_view>& args, bool walk, WireSystem& sy
   if (!options) return status;
   std::optional<double> hold;
   std::string pngDir;
+  bool probes = false;
   for (const auto& [name, value] : split.own) {
-    if (name == "--hold") {
+    if (name == "--probe-swaps") {
+      probes = true;
+    } else if (name == "--hold") {
       hold = Seconds(value);
       if (!hold) {
         return Usage("--hold: '" + std::string(value) +
@@ -319,18 +327,18 @@ int RunTest(const std::vector<std::string_view>& args, bool walk, WireSystem& sy
            : "Note what the module shows for each pattern: the fault is the one that every\n"
              "picture that looks wrong names, and that no pattern which looked right names.\n"
              "If it lights nothing at all, run 'lumeroth-wire lines' with a meter.\n\n");
-  const std::size_t steps = walk ? LineWalkSteps() : SelfTestPatterns().size();
+  const std::size_t steps = walk ? LineWalkSteps() : SelfTestPatterns(probes).size();
   const std::vector<ModuleView> correct =
-      hardware || walk ? std::vector<ModuleView>{} : SimulateSelfTest({});
+      hardware || walk ? std::vector<ModuleView>{} : SimulateSelfTest({}, probes);
   try {
     for (std::size_t i = 0; i < steps && !system.Interrupted(); ++i) {
       if (walk) {
         SendLineWalkStep(i, *wire, address);
       } else {
-        SendSelfTestPattern(i, *wire, address, pause);
+        SendSelfTestPattern(i, *wire, address, pause, probes);
       }
       if (trace) trace->Flush();
-      std::fputs(walk ? LineWalkCaption(i).c_str() : Caption(i).c_str(), stdout);
+      std::fputs(walk ? LineWalkCaption(i).c_str() : Caption(i, probes).c_str(), stdout);
       if (!hardware && !walk) {
         const ModuleView view =
             Seen(virtualDisplay.On(), virtualDisplay.Brightness(), virtualDisplay.Picture());
