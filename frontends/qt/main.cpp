@@ -14,6 +14,7 @@
 
 #include "app_support/icon_images.h"
 #include "frontends/linux_session/linux_session.h"
+#include "frontends/qt/display_probe.h"
 #include "frontends/qt/qt_front_end.h"
 #include "frontends/qt/qt_toolkit.h"
 #include "platform/linux/linux_environment.h"
@@ -40,16 +41,6 @@ void SwitchOffOnExit() {
 constexpr char kMouse[] =
     "Mouse: right click the tray icon for its menu, double click it for the About box.\n";
 
-// Without a display Qt would abort; say what to do instead. A platform chosen by hand
-// (QT_QPA_PLATFORM=offscreen) needs none.
-bool DisplayReachable() {
-  auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,19 +56,22 @@ int main(int argc, char** argv) {
     std::fputs(line.text.c_str(), error ? stderr : stdout);
     return error ? kExitUsage : kExitOk;
   }
-  if (!DisplayReachable()) {
-    // Off the desktop the same monitor runs in the terminal, with the same options.
+  // Without a display Qt would abort; off the desktop the same monitor runs in the terminal,
+  // with the same options.
+  const qt::DisplayProbe display = qt::ProbeDisplay();
+  if (!display.reachable) {
     const std::string console =
         linux_platform::LinuxEnvironment({}).AppPath() + "/lumeroth-console";
-    std::fputs(
-        "lumeroth: no desktop display (DISPLAY and WAYLAND_DISPLAY are unset); "
-        "running lumeroth-console in this terminal\n",
-        stderr);
+    std::fprintf(stderr, "lumeroth: %s; running lumeroth-console in this terminal\n",
+                 display.why.c_str());
     argv[0] = const_cast<char*>(console.c_str());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     ::execv(console.c_str(), argv);
     std::fprintf(stderr, "lumeroth: cannot run %s: %s\n", console.c_str(), std::strerror(errno));
     return kExitFailure;
   }
+
+  // The platform that answered, so Qt does not try one that cannot connect.
+  if (!display.platform.empty()) setenv("QT_QPA_PLATFORM", display.platform.c_str(), 0);
 
   linux_session::LinuxSession session(
       kProgram, line.options,

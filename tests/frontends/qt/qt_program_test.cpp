@@ -97,12 +97,14 @@ bool ScreenShown(const PixelBuffer& picture) {
 }
 
 // An X server of the test's own; returns the display number it took, or nothing.
-std::string StartX(QProcess& server) {
+std::string StartX(QProcess& server, const QStringList& extra = {}) {
   // Xvfb writes the display number it took to descriptor 3.
   int pipe[2] = {-1, -1};
   if (::pipe(pipe) != 0) return {};
   server.setChildProcessModifier([write = pipe[1]] { ::dup2(write, 3); });
-  server.start("Xvfb", {"-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+  server.start(
+      "Xvfb",
+      QStringList{"-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"} + extra);
   ::close(pipe[1]);
   std::string number;
   if (server.waitForStarted()) {
@@ -257,14 +259,31 @@ class QtProgramTest : public QObject {
     const Run bad = Start({"--colour", "blue"}, Environment(dir, false));
     QCOMPARE(bad.status, 2);
     QVERIFY2(bad.err.startsWith("lumeroth: "), qPrintable(bad.err));
-    // Off the desktop the terminal monitor runs instead, with the same options.
-    const QString trace = dir.filePath("wire.txt");
-    const Run terminal =
-        Start({"--port", "virtual", "--ticks", "1", "--trace", trace}, Environment(dir, false));
-    QCOMPARE(terminal.status, 0);
-    QVERIFY2(terminal.err.contains("running lumeroth-console"), qPrintable(terminal.err));
-    VirtualDisplay display(888);
-    QCOMPARE(Replay(trace, display).size(), std::size_t{1});
+    // Off the desktop, or with a display that cannot be reached, the terminal monitor runs
+    // instead, with the same options, after one line saying why; never Qt's abort.
+    const struct {
+      const char* variable;
+      const char* value;
+      const char* why;
+    } cases[] = {
+        {nullptr, nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
+        {"DISPLAY", ":4711", "cannot connect to DISPLAY=:4711"},
+        {"WAYLAND_DISPLAY", "lumeroth-test-no-compositor", "cannot connect to WAYLAND_DISPLAY="},
+    };
+    for (const auto& c : cases) {
+      QProcessEnvironment environment = Environment(dir, false);
+      if (c.variable != nullptr) environment.insert(c.variable, c.value);
+      const QString trace = dir.filePath("wire.txt");
+      QFile::remove(trace);
+      const Run terminal =
+          Start({"--port", "virtual", "--ticks", "1", "--trace", trace}, environment);
+      QCOMPARE(terminal.status, 0);
+      QVERIFY2(terminal.err.contains(c.why), qPrintable(terminal.err));
+      QVERIFY2(terminal.err.contains("running lumeroth-console"), qPrintable(terminal.err));
+      QCOMPARE(terminal.err.count("lumeroth:"), 1);
+      VirtualDisplay display(888);
+      QCOMPARE(Replay(trace, display).size(), std::size_t{1});
+    }
   }
 
   void aPortThatCannotBeReachedIsSaidOnceAtStartUp() {
@@ -279,6 +298,28 @@ class QtProgramTest : public QObject {
     QVERIFY2(run.err.count("cannot use the parallel port") == 1, qPrintable(run.err));
     QVERIFY2(run.err.contains("sudo modprobe"), qPrintable(run.err));
     QVERIFY2(!run.err.contains("[Error]"), qPrintable(run.err));
+  }
+
+  void aDisplayThatRefusesTheConnectionRunsTheTerminalProgram() {
+    // An X server that lets in only the holders of a cookie the program does not have.
+    QTemporaryDir dir;
+    const QString cookies = dir.filePath("cookies");
+    QCOMPARE(QProcess::execute(
+                 "xauth", {"-f", cookies, "add", ":0", ".", "0123456789abcdef0123456789abcdef"}),
+             0);
+    QProcess server;
+    const std::string number = StartX(server, {"-auth", cookies});
+    QVERIFY2(!number.empty(), "Xvfb is needed (scripts/setup-debian installs it)");
+    QProcessEnvironment environment = Environment(dir, false);
+    environment.insert("DISPLAY", QString::fromStdString(":" + number));
+    environment.insert("XAUTHORITY", dir.filePath("none"));
+    const Run run = Start({"--port", "virtual", "--ticks", "1"}, environment);
+    server.kill();
+    server.waitForFinished();
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains("cannot connect to DISPLAY=:" + QString::fromStdString(number)),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains("running lumeroth-console"), qPrintable(run.err));
   }
 
   void missingFontIsReportedAndTheMonitorStillRuns() {
