@@ -56,6 +56,7 @@ QtFrontEnd::QtFrontEnd(const QtPlatform& platform)
     trayStandIn = std::make_unique<TrayStandIn>(clicks);
   }
   notifyIcon.OnChange([this] { TrayChanged(); });
+  notifyIcon.MenuOpen([this] { return popupMenu.IsOpen(); });
   window.OnEndModalLoops([this] {
     boxes.EndOpen();
     popupMenu.Dismiss();

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
@@ -136,7 +137,7 @@ std::int32_t QtNotifyIcon::Shell_NotifyIconA(std::uint32_t dwMessage, const Noti
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason reason) {
                        if (reason == QSystemTrayIcon::DoubleClick) callback_(515);
-                       if (reason == QSystemTrayIcon::Context) callback_(517);
+                       if (reason == QSystemTrayIcon::Context) ContextClicked();
                      });
   }
   icon_->setIcon(state_.icon);
@@ -144,6 +145,28 @@ std::int32_t QtNotifyIcon::Shell_NotifyIconA(std::uint32_t dwMessage, const Noti
   icon_->show();
   if (changed_) changed_();
   return 1;
+}
+
+void QtNotifyIcon::ContextClicked() {
+  // The press that closes an open menu (a second click, a right double click) opens none.
+  if (menuOpen_ && menuOpen_()) return;
+  if ((QGuiApplication::mouseButtons() & Qt::RightButton) == 0) {
+    callback_(517);
+    return;
+  }
+  if (!awaitingRelease_) QCoreApplication::instance()->installEventFilter(&releaseWatch_);
+  awaitingRelease_ = true;
+}
+
+bool QtNotifyIcon::ReleaseWatch::eventFilter(QObject*, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonRelease ||
+      static_cast<QMouseEvent*>(event)->button() != Qt::RightButton || !icon_.awaitingRelease_) {
+    return false;
+  }
+  icon_.awaitingRelease_ = false;
+  QCoreApplication::instance()->removeEventFilter(this);
+  icon_.callback_(517);
+  return false;
 }
 
 std::int32_t QtPopupMenu::Popup(std::span<const MenuItem> items, std::int32_t defaultId) {

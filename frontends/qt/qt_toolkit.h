@@ -110,8 +110,24 @@ class QtNotifyIcon : public NotifyIcon {
   void OnChange(std::function<void()> changed) { changed_ = std::move(changed); }
   // The icon in the notification area, or nullptr before it is added and after it is deleted.
   QSystemTrayIcon* TrayIcon() const { return icon_.get(); }
+  // Whether the tray menu is open: a click on the icon then only closes it.
+  void MenuOpen(std::function<bool()> open) { menuOpen_ = std::move(open); }
+  // What Qt reports as the icon's context click, as the shell gets it: on the right button's
+  // release (Qt reports the press), or at once when no button is down (a tray host that
+  // asks for the menu itself).
+  void ContextClicked();
 
  private:
+  // Waits for the right button's release after the press Qt reported.
+  class ReleaseWatch : public QObject {
+   public:
+    explicit ReleaseWatch(QtNotifyIcon& icon) : icon_(icon) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+   private:
+    QtNotifyIcon& icon_;
+  };
+
   const QtIconHandles& handles_;
   std::function<void(std::uint16_t)> callback_;
   bool added_ = false;
@@ -119,6 +135,9 @@ class QtNotifyIcon : public NotifyIcon {
   std::uint32_t uID_ = 0;
   TrayState state_;
   std::function<void()> changed_;
+  std::function<bool()> menuOpen_;
+  ReleaseWatch releaseWatch_{*this};
+  bool awaitingRelease_ = false;
   std::unique_ptr<QSystemTrayIcon> icon_;
 };
 
@@ -128,6 +147,7 @@ class QtPopupMenu : public PopupMenu {
   std::int32_t Popup(std::span<const MenuItem> items, std::int32_t defaultId) override;
   // Closes the open menu, as a click elsewhere would.
   void Dismiss();
+  bool IsOpen() const { return open_ != nullptr; }
 
  private:
   QMenu* open_ = nullptr;

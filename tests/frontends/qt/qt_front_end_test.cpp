@@ -424,6 +424,25 @@ class QtFrontEndTest : public QObject {
     emit icon.TrayIcon()->activated(QSystemTrayIcon::Context);
     QCOMPARE(events, (std::vector<std::uint16_t>{515, 517}));
 
+    // Qt reports the context click on the right button's press: the menu opens on its
+    // release. A press that closes an open menu opens none.
+    QWidget under;
+    under.resize(50, 50);
+    under.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&under));
+    events.clear();
+    QTest::mousePress(&under, Qt::RightButton);
+    emit icon.TrayIcon()->activated(QSystemTrayIcon::Context);
+    QVERIFY2(events.empty(), "the menu opened on the press");
+    QTest::mouseRelease(&under, Qt::RightButton);
+    QCOMPARE(events, (std::vector<std::uint16_t>{517}));
+    bool menuOpen = true;
+    icon.MenuOpen([&] { return menuOpen; });
+    QTest::mousePress(&under, Qt::RightButton);
+    emit icon.TrayIcon()->activated(QSystemTrayIcon::Context);
+    QTest::mouseRelease(&under, Qt::RightButton);
+    QCOMPARE(events, (std::vector<std::uint16_t>{517}));
+
     // The twips the shell decodes them from, at two resolutions.
     for (std::int32_t dpi : {96, 120}) {
       QCOMPARE(DecodeTrayEvent(TrayEventToTwips(515, dpi), ScaleMode::kTwips, dpi), 515);
