@@ -36,11 +36,15 @@ std::string PrivateFolder(const std::string& folder) {
   return OursAlone(folder) ? folder : std::string();
 }
 
-std::string HomeFolder() {
-  // The password database, not $HOME: where the user's own files are.
+// Where the user's cache goes: $XDG_CACHE_HOME, else $HOME/.cache, else the password
+// database's home folder's .cache.
+std::string CacheFolder() {
+  if (const std::string cache = Variable("XDG_CACHE_HOME"); !cache.empty()) return cache;
+  if (const std::string home = Variable("HOME"); !home.empty()) return home + "/.cache";
   const passwd* entry = getpwuid(geteuid());
-  return entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/' ? entry->pw_dir
-                                                                                 : "";
+  return entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/'
+             ? std::string(entry->pw_dir) + "/.cache"
+             : "";
 }
 
 }  // namespace
@@ -82,9 +86,8 @@ bool LinuxInstanceCheck::PrevInstance() {
   }
   const std::string temporary = Variable("TMPDIR").empty() ? "/tmp" : Variable("TMPDIR");
   folders.push_back(PrivateFolder(temporary + "/lumeroth-" + std::to_string(geteuid())));
-  if (const std::string home = HomeFolder(); !home.empty()) {
-    const std::string cache = PrivateFolder(home + "/.cache");
-    folders.push_back(cache.empty() ? "" : PrivateFolder(cache + "/lumeroth"));
+  if (const std::string cache = CacheFolder(); !cache.empty()) {
+    folders.push_back(PrivateFolder(cache).empty() ? "" : PrivateFolder(cache + "/lumeroth"));
   }
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;

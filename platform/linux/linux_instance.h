@@ -14,7 +14,8 @@ class LinuxInstanceCheck : public InstanceCheck {
  public:
   // `lockPath` empty: lumeroth.lock in the first of these folders that is ours alone (owned
   // by this user, writable by nobody else): $XDG_RUNTIME_DIR; ${TMPDIR:-/tmp}/lumeroth-<uid>,
-  // made with mode 0700 when missing; the home folder's .cache/lumeroth, likewise.
+  // made with mode 0700 when missing; the user's cache folder's lumeroth ($XDG_CACHE_HOME,
+  // else ~/.cache), likewise.
   explicit LinuxInstanceCheck(std::string lockPath = {});
   ~LinuxInstanceCheck() override;
   LinuxInstanceCheck(const LinuxInstanceCheck&) = delete;

@@ -72,6 +72,7 @@ TEST(LinuxInstanceCheck, ARuntimeFolderOthersMayWriteToIsPassedOverNotSkipped) {
   fs::permissions(root / "runtime", fs::perms::all);
   const ScopedVariable runtime("XDG_RUNTIME_DIR", (root / "runtime").string());
   const ScopedVariable tmp("TMPDIR", (root / "tmp").string());
+  const ScopedVariable cache("XDG_CACHE_HOME", (root / "cache").string());
   const std::string ours = (root / "tmp" / ("lumeroth-" + std::to_string(geteuid()))).string();
   {
     LinuxInstanceCheck first;
@@ -89,7 +90,7 @@ TEST(LinuxInstanceCheck, ARuntimeFolderOthersMayWriteToIsPassedOverNotSkipped) {
   fs::permissions(ours, fs::perms::all);
   LinuxInstanceCheck third;
   EXPECT_FALSE(third.PrevInstance());
-  EXPECT_NE(third.LockPath().rfind(ours, 0), 0u) << third.LockPath();
+  EXPECT_EQ(third.LockPath(), (root / "cache" / "lumeroth" / "lumeroth.lock").string());
   fs::remove_all(root);
 }
 
