@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "display/noritake_vfd.h"
 #include "platform/clock.h"
@@ -83,20 +84,26 @@ void modNoritakeVFD::UpdateDisplay() {
   port_.LookAgain();
   // Each page: its position, then its 128 columns left to right; the module advances X after
   // every data byte. Bit b of a column byte is row 8 * page + b. The bytes of a page are put
-  // together row by row, each row read in one sweep (a pixel is 0 or 1), rather than column by
-  // column across eight rows; every index is in range, so no read can fail.
+  // together row by row, eight columns at a time: a pixel is a byte holding 0 or 1, so eight
+  // of them shifted by b in one word are bit b of eight column bytes, none reaching the next.
+  // Every index is in range, so no read can fail.
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
   const auto& pixels = DisplayBuffer.Pixels();
   for (std::int16_t page = 0; page < kPageCount; ++page) {
     SetXPosition(0);
     SetYPosition(page);
-    std::array<std::uint8_t, PixelBuffer::kWidth> columns{};
+    std::array<std::uint64_t, PixelBuffer::kWidth / kWord> words{};
     for (int bit = 0; bit < kRowsPerPage; ++bit) {
-      const std::size_t row = static_cast<std::size_t>(page * kRowsPerPage + bit);
-      for (std::size_t x = 0; x < columns.size(); ++x) {
-        columns[x] =
-            static_cast<std::uint8_t>(columns[x] | pixels[row * columns.size() + x] << bit);
+      const std::uint8_t* row =
+          &pixels[static_cast<std::size_t>(page * kRowsPerPage + bit) * PixelBuffer::kWidth];
+      for (std::size_t w = 0; w < words.size(); ++w) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, row + w * kWord, kWord);
+        words[w] |= eight << bit;
       }
     }
+    std::array<std::uint8_t, PixelBuffer::kWidth> columns{};
+    std::memcpy(columns.data(), words.data(), columns.size());
     for (const std::uint8_t column : columns) WriteData(column);
   }
 }

@@ -77,6 +77,10 @@ class modNoritakeVFD {
   void SetPosition(std::int16_t command, std::int16_t last, std::string_view refusal,
                    std::int16_t iPosition);
   void Transfer(std::int16_t iData, std::int16_t idleControl, std::int16_t pulseControl);
+  // The four writes of a byte one by one, each failing on its own. Out of line, so that a port
+  // that takes the byte whole is handed it without registers saved for this.
+  [[gnu::noinline]] void TransferWriteByWrite(std::int16_t iData, std::int16_t idleControl,
+                                              std::int16_t pulseControl);
   // `value` is 0..255: it goes out as a 16-bit word with the byte in its low half.
   void WritePort(std::int32_t port, std::int16_t value);
 

@@ -78,6 +78,11 @@ void modNoritakeVFD::Transfer(std::int16_t iData, std::int16_t idleControl,
                               Wire(pulseControl))) {
     return;
   }
+  TransferWriteByWrite(iData, idleControl, pulseControl);
+}
+
+void modNoritakeVFD::TransferWriteByWrite(std::int16_t iData, std::int16_t idleControl,
+                                          std::int16_t pulseControl) {
   WriteControl(idleControl);
   Trap([&] { WritePort(lPortAddress + kDataRegisterOffset, iData); });
   WriteControl(pulseControl);

@@ -142,6 +142,11 @@ bool VirtualDisplay::WriteByteTransfer(std::int32_t base, std::uint16_t idle, st
     }
     return true;
   }
+  return WriteOneByOne(base, idle, byte, pulse);
+}
+
+bool VirtualDisplay::WriteOneByOne(std::int32_t base, std::uint16_t idle, std::uint16_t byte,
+                                   std::uint16_t pulse) {
   const std::int64_t control = std::int64_t{base} + kControlOffset;
   if (control > std::numeric_limits<std::int32_t>::max()) return false;
   const auto controlPort = static_cast<std::int32_t>(control);

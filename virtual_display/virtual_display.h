@@ -55,6 +55,10 @@ class VirtualDisplay : public PortIO {
   // What the module takes the next latched byte as.
   enum class Expect { kCommand, kXPosition, kYPosition, kAreaIndex, kAreaFill, kSwitchOffEnd };
 
+  // A byte's four writes that are not the link's own at the start of a transfer. Out of line,
+  // so that the one-step path needs no registers saved for it.
+  [[gnu::noinline]] bool WriteOneByOne(std::int32_t base, std::uint16_t idle, std::uint16_t byte,
+                                       std::uint16_t pulse);
   // Any write the link's own four-write transfer does not explain, decoded in full.
   void DecodeWrite(std::int32_t port, std::uint16_t value);
   void WriteDataRegister(std::uint8_t value);
