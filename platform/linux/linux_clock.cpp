@@ -1,7 +1,6 @@
 #include "platform/linux/linux_clock.h"
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/failure.h"
 #include "platform/numeric.h"
@@ -22,20 +21,14 @@ LinuxClock::LinuxClock(WallClock wall, SteadyClock steady) : wall_(wall), steady
 void LinuxClock::ReadZoneWhenDue() {
   // tzset looks at TZ and, when TZ is not set, at /etc/localtime (a stat each time, a read when
   // it changed). localtime_r alone would keep the zone it first saw, so a resident program calls
-  // tzset again, but not every tick: when TZ changed, and otherwise once a minute. The rules of
-  // the zone are loaded whole, so a daylight-saving change shows at once either way.
-  const char* tz = std::getenv("TZ");
-  const bool tzChanged = tz == nullptr ? tz_.has_value() : !tz_ || *tz_ != tz;
+  // tzset again, but not every tick: once a minute. Nothing but the program itself can change
+  // its TZ, so looking at TZ more often (a walk through the whole environment) would buy
+  // nothing. The rules of the zone are loaded whole, so a daylight-saving change shows at once.
   const auto now = steady_();
-  if (zoneReads_ > 0 && !tzChanged && now - zoneReadAt_ < kZoneRecheck) return;
+  if (zoneReads_ > 0 && now - zoneReadAt_ < kZoneRecheck) return;
   ::tzset();
   ++zoneReads_;
   zoneReadAt_ = now;
-  if (tz == nullptr) {
-    tz_.reset();
-  } else {
-    tz_ = tz;
-  }
 }
 
 LocalTime LinuxClock::GetLocalTime() {

@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "platform/clock.h"
 
@@ -19,8 +17,8 @@ class LinuxClock : public Clock {
   using WallClock = time_t (*)();
   using SteadyClock = std::chrono::steady_clock::time_point (*)();
 
-  // How long the system's zone (/etc/localtime, when TZ is not set) is taken as read: a change
-  // of it shows within this time. A change of TZ shows at once.
+  // How long the zone (TZ, or /etc/localtime when TZ is not set) is taken as read: a change of
+  // either shows within this time.
   static constexpr std::chrono::seconds kZoneRecheck{60};
 
   LinuxClock();
@@ -39,7 +37,6 @@ class LinuxClock : public Clock {
   SteadyClock steady_;
   std::uint64_t zoneReads_ = 0;
   std::chrono::steady_clock::time_point zoneReadAt_{};
-  std::optional<std::string> tz_;  // TZ as it was at the last read, nullopt when not set
 };
 
 }  // namespace lumeroth::linux_platform

@@ -66,14 +66,6 @@ TEST(LinuxClock, ReadsTheLocalTimeZone) {
   }
 }
 
-TEST(LinuxClock, FollowsAChangeOfZoneWhileRunning) {
-  const TimeZone zone("UTC0");
-  LinuxClock clock;
-  clock.GetLocalTime();
-  ::setenv("TZ", "XST-12", 1);
-  ExpectLocalTimeAt(12 * 3600);
-}
-
 // Clocks the test moves by hand.
 time_t fakeWall = 0;
 std::chrono::steady_clock::time_point fakeSteady{};
@@ -84,7 +76,8 @@ std::chrono::steady_clock::time_point FakeSteady() {
   return fakeSteady;
 }
 
-TEST(LinuxClock, ReadsTheZoneOnceAMinuteAndAtOnceWhenTzChanges) {
+// A running program follows a change of its zone within a minute, and reads it no more often.
+TEST(LinuxClock, FollowsAChangeOfZoneWithinAMinute) {
   const TimeZone zone("UTC0");
   fakeWall = 1'800'000'000;  // 2027-01-15 08:00:00 UTC
   fakeSteady = {};
@@ -92,24 +85,22 @@ TEST(LinuxClock, ReadsTheZoneOnceAMinuteAndAtOnceWhenTzChanges) {
   EXPECT_EQ(clock.GetLocalTime().hour, 8);
   EXPECT_EQ(clock.ZoneReads(), 1u);
 
+  ::setenv("TZ", "XST-12", 1);
   for (int tick = 0; tick < 60; ++tick) {
     fakeSteady = std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(tick * 999);
-    clock.GetLocalTime();
+    EXPECT_EQ(clock.GetLocalTime().hour, 8) << "tick " << tick;
   }
-  EXPECT_EQ(clock.ZoneReads(), 1u) << "the zone is read again within the minute";
-  fakeSteady = std::chrono::steady_clock::time_point{} + LinuxClock::kZoneRecheck;
-  clock.GetLocalTime();
-  EXPECT_EQ(clock.ZoneReads(), 2u) << "the zone is not read again after a minute";
+  EXPECT_EQ(clock.ZoneReads(), 1u) << "the zone was read again within the minute";
 
-  ::setenv("TZ", "XST-12", 1);
+  fakeSteady = std::chrono::steady_clock::time_point{} + LinuxClock::kZoneRecheck;
   EXPECT_EQ(clock.GetLocalTime().hour, 20);
-  EXPECT_EQ(clock.ZoneReads(), 3u);
-  ::unsetenv("TZ");  // from here the system's zone
+  EXPECT_EQ(clock.ZoneReads(), 2u);
+
+  // And back to the system's zone, which the next read after another minute takes.
+  ::unsetenv("TZ");
+  fakeSteady += LinuxClock::kZoneRecheck;
   clock.GetLocalTime();
-  EXPECT_EQ(clock.ZoneReads(), 4u);
-  ::setenv("TZ", "XST-12", 1);
-  EXPECT_EQ(clock.GetLocalTime().hour, 20);
-  EXPECT_EQ(clock.ZoneReads(), 5u);
+  EXPECT_EQ(clock.ZoneReads(), 3u);
 }
 
 TEST(LinuxClock, ADaylightSavingChangeShowsAtOnce) {
