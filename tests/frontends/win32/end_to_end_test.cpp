@@ -458,6 +458,39 @@ TEST(LumerothExe, RunsWithItsFontFromAFolderOutsideTheAnsiCodePage) {
   EXPECT_GT(lit, 20);
 }
 
+// Closed while start-up's "Error" box (no font.dat) waits for OK, by the main window's close
+// (as Exit and the session's end close it) and by the last of --ticks: the box ends, start-up
+// goes no further, and the module is never switched on after the shutdown.
+TEST(LumerothExe, ClosedWhileAStartUpBoxIsOpenEndsTheBoxAndNeverSwitchesOnAfter) {
+  for (const bool byClose : {true, false}) {
+    SCOPED_TRACE(byClose ? "WM_CLOSE" : "--ticks 2");
+    ProgramFolder folder;
+    DeleteFileW(Utf16(folder.File("font.dat")).c_str());
+    const std::string record = folder.File("record.txt");
+    bool boxSeen = false;
+    bool boxLeft = false;
+    const Finished run =
+        Start(folder, byClose ? "--port hardware" : "--port hardware --ticks 2", record,
+              [&](const PROCESS_INFORMATION&) {
+                HWND box = nullptr;
+                for (int i = 0; i < 500 && box == nullptr; ++i, Sleep(20)) {
+                  box = FindWindowA("#32770", "Error");
+                }
+                boxSeen = box != nullptr;
+                if (byClose) PostMessageA(FindWindowA("LumerothMain", "Lumeroth"), WM_CLOSE, 0, 0);
+                for (int i = 0; i < 400 && box != nullptr && IsWindow(box); ++i) Sleep(20);
+                boxLeft = box != nullptr && IsWindow(box);
+                if (boxLeft) PostMessageA(box, WM_COMMAND, IDOK, 0);
+              });
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(boxLeft) << "the box was not ended by the close";
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
+    const Decoded decoded = Decode(record);
+    EXPECT_FALSE(decoded.display.On());
+    EXPECT_EQ(std::count(decoded.commands.begin(), decoded.commands.end(), std::uint16_t{0x5F}), 0);
+  }
+}
+
 // A system library left beside the program is never loaded: pdh, version and comctl32 come
 // from the system folder only, the common controls in the version the manifest asks for.
 // Wine prefers its own libraries to a file beside the program; told to prefer the file
