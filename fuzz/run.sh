@@ -3,7 +3,7 @@
 # bounded time on a copy of its seed corpus (fuzz/corpus/NAME), all at once, so the
 # checked-in corpora never change.
 #   fuzz/run.sh [SECONDS] [NAME...]     default 60 seconds each, every target
-# NAMEs: load_font draw virtual_display refresh_time command_line proc_perf_data.
+# NAMEs: load_font draw virtual_display refresh_time command_line proc_perf_data trace_replay.
 # A finding leaves its input in build/fuzz/findings/NAME-crash-... and ends with a non-zero
 # status; replay it with build/fuzz/bin/NAME_fuzz FILE.
 set -euo pipefail
@@ -13,7 +13,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(load_font draw virtual_display refresh_time command_line proc_perf_data)
+  targets=(load_font draw virtual_display refresh_time command_line proc_perf_data trace_replay)
 fi
 
 # The longest input worth trying: a font file, a stream of port writes, a few /proc files.
@@ -22,6 +22,7 @@ max_len() {
     load_font) echo 4096 ;;
     virtual_display) echo 16384 ;;
     proc_perf_data) echo 8192 ;;
+    trace_replay) echo 16384 ;;
     *) echo 1024 ;;
   esac
 }
