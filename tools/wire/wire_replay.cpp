@@ -163,7 +163,7 @@ ReplayResult Replay(const Trace& trace, const ReplayOptions& options) {
   const auto addFrame = [&](std::size_t line) {
     ReplayFrame frame{line, StateOf(module), module.Picture()};
     if (options.onFrame) options.onFrame(result.frames.size(), frame);
-    result.frames.push_back(std::move(frame));
+    result.frames.push_back(frame);
   };
 
   for (const TraceWrite& write : trace.writes) {

@@ -490,7 +490,10 @@ std::string Ranges(const std::vector<int>& values) {
 
 std::string DescribeDots(const PixelBuffer& dots) {
   int lit = 0;
-  int top = PixelBuffer::kHeight, bottom = -1, left = PixelBuffer::kWidth, right = -1;
+  int top = PixelBuffer::kHeight;
+  int bottom = -1;
+  int left = PixelBuffer::kWidth;
+  int right = -1;
   for (int y = 0; y < PixelBuffer::kHeight; ++y) {
     for (int x = 0; x < PixelBuffer::kWidth; ++x) {
       if (!dots.Get(x, y)) continue;
@@ -581,6 +584,7 @@ std::vector<SelfTestPattern> WorkOutPatterns(bool probes) {
   const std::vector<ModuleView> correct = SimulateSelfTest({}, probes);
   const std::vector<CableFault> faults = NoticeableSingleFaults();
   std::vector<std::vector<ModuleView>> views;
+  views.reserve(faults.size());
   for (const CableFault& fault : faults) views.push_back(SimulateSelfTest({fault}, probes));
 
   std::vector<SelfTestPattern> list;
