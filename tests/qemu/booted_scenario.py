@@ -251,7 +251,22 @@ def scenario(guest, wire, version):
     check(counted or status.strip() == "1", "the journal does not count the repeats", out)
     guest.run("rm -r /run/systemd/system/lumeroth.service.d; systemctl daemon-reload; "
               "chmod 660 /dev/parport0; systemctl start lumeroth")
-    say(f"journal: {len(lines)} distinct lines, repeats counted: " + " | ".join(lines)[:300])
+    said = "repeats counted" if counted else "the start-up check said it once and ended with 1"
+    say(f"journal: {len(lines)} distinct lines, {said}: " + " | ".join(lines)[:200])
+
+    # A value out of range in the settings: named in the journal, and not restarted.
+    guest.run("cp /etc/default/lumeroth /run/lumeroth.default && sed -i "
+              "'s/^LUMEROTH_OPTS=.*/LUMEROTH_OPTS=\"--brightness 16\"/' /etc/default/lumeroth")
+    guest.run("systemctl restart lumeroth; sleep 8")
+    out, _ = guest.run("systemctl is-active lumeroth; systemctl show -p NRestarts --value "
+                       "-p ExecMainStatus --value lumeroth; journalctl -o cat -n 20 -u lumeroth",
+                       ok=False)
+    check(out.split("\n")[:3] == ["failed", "0", "2"] and
+          "--brightness: '16' is not a level from 0 to 15" in out,
+          "a bad value in /etc/default/lumeroth", out)
+    guest.run("cp /run/lumeroth.default /etc/default/lumeroth && systemctl reset-failed lumeroth "
+              "&& systemctl start lumeroth")
+    say("a bad setting: named in the journal, exit status 2, not restarted")
 
     # An upgrade restarts the running service on the new files, keeping its settings.
     guest.run("sleep 2")
