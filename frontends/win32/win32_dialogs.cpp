@@ -144,6 +144,11 @@ void Subclass(HWND control, WNDPROC procedure) {
   SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
 }
 
+// Whether `window` is the dialog itself or one of its controls.
+bool InDialog(HWND dialog, HWND window) {
+  return window == dialog || IsChild(dialog, window) != FALSE;
+}
+
 bool TakesFocus(ControlKind kind) {
   switch (kind) {
     case ControlKind::kTabControl:
@@ -167,7 +172,7 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_ACTIVATE: {
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
-        if (focus != nullptr && IsChild(hwnd, focus)) state->lastFocus = focus;
+        if (focus != nullptr && focus != hwnd && InDialog(hwnd, focus)) state->lastFocus = focus;
         return DefWindowProcA(hwnd, message, wParam, lParam);
       }
       const LRESULT result = DefWindowProcA(hwnd, message, wParam, lParam);
@@ -178,7 +183,7 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         *state->lastActive = hwnd;
         events->Activated();
       } else if (state->lastFocus != nullptr && IsWindow(state->lastFocus) &&
-                 IsChild(hwnd, state->lastFocus)) {
+                 InDialog(hwnd, state->lastFocus)) {
         ::SetFocus(state->lastFocus);
       }
       return result;
@@ -202,8 +207,7 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       const Child* child = state->ById(static_cast<int>(wParam));
       HWND focus = GetFocus();
       // Only a move to somewhere else in this dialog counts, not a switch to another program.
-      if (child && events && focus != child->hwnd && focus != nullptr &&
-          (focus == hwnd || IsChild(hwnd, focus))) {
+      if (child && events && focus != child->hwnd && focus != nullptr && InDialog(hwnd, focus)) {
         events->LostFocus(child->control->name);
       }
       return 0;
@@ -212,7 +216,7 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       const Child* child = state->ByWindow(reinterpret_cast<HWND>(lParam));
       if (child && child->control->textColour) {
         const std::uint32_t rgb = *child->control->textColour;
-        auto hdc = reinterpret_cast<HDC>(wParam);
+        auto* hdc = reinterpret_cast<HDC>(wParam);
         SetTextColor(hdc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
         SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
@@ -454,10 +458,11 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
     ++id;
   }
   // Containers to the bottom, the outermost lowest.
-  for (auto child = state->children.rbegin(); child != state->children.rend(); ++child) {
-    if (child->control->kind == ControlKind::kFrame ||
-        child->control->kind == ControlKind::kTabControl) {
-      SetWindowPos(child->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  for (std::size_t i = state->children.size(); i-- > 0;) {
+    const Child& child = state->children[i];
+    if (child.control->kind == ControlKind::kFrame ||
+        child.control->kind == ControlKind::kTabControl) {
+      SetWindowPos(child.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
   }
   open_.insert(hwnd);

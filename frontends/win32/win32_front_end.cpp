@@ -44,7 +44,7 @@ void Win32FrontEnd::Load() {
   if (displayWindow) displayWindow->Refresh();
 }
 
-void Win32FrontEnd::Dispatch(MSG& message) {
+void Win32FrontEnd::Dispatch(MSG& message) const {
   if (!dialogs.PreTranslate(message)) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
@@ -53,12 +53,12 @@ void Win32FrontEnd::Dispatch(MSG& message) {
   if (displayWindow) displayWindow->Refresh();
 }
 
-void Win32FrontEnd::Run() {
+void Win32FrontEnd::Run() const {
   MSG message;
   while (!app.main.Destroyed() && GetMessageA(&message, nullptr, 0, 0) > 0) Dispatch(message);
 }
 
-bool Win32FrontEnd::Pump() {
+bool Win32FrontEnd::Pump() const {
   MSG message;
   while (!app.main.Destroyed() && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) break;

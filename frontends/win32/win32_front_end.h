@@ -38,11 +38,11 @@ class Win32FrontEnd {
   // The load of the main window: start-up, with the virtual display window shown first.
   void Load();
   // Dispatches messages until the main window is gone (Exit, its close, the session's end).
-  void Run();
+  void Run() const;
   // Dispatches what is waiting, without blocking; false once the main window is gone.
-  bool Pump();
+  bool Pump() const;
   // Hands one message to the dialogs or to its window.
-  void Dispatch(MSG& message);
+  void Dispatch(MSG& message) const;
   // Runs `onTick` after every tick, once the main window has handled it.
   void AfterTick(std::function<void()> onTick) { afterTick_ = std::move(onTick); }
 

@@ -47,7 +47,8 @@ void* LoadFromProgramOrSystemFolder(const std::string& name, bool searchFlags,
   error = ERROR_MOD_NOT_FOUND;
   for (const std::string& folder : {FolderOf(ExecutablePath()), SystemFolder()}) {
     if (folder.empty()) continue;
-    const std::string path = folder + "\\" + name;
+    std::string path = folder;
+    path.append("\\").append(name);
     HMODULE library = LoadLibraryExW(Utf16(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (library != nullptr) {
       error = ERROR_SUCCESS;
