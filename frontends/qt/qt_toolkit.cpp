@@ -91,7 +91,9 @@ const QIcon* QtIconHandles::Find(std::int32_t handle) const {
 
 QtNotifyIcon::QtNotifyIcon(const QtIconHandles& handles,
                            std::function<void(std::uint16_t)> callback)
-    : handles_(handles), callback_(std::move(callback)) {}
+    : handles_(handles), callback_(std::move(callback)) {
+  QCoreApplication::instance()->installEventFilter(&mouseWatch_);
+}
 
 QtNotifyIcon::~QtNotifyIcon() = default;
 
@@ -148,29 +150,61 @@ std::int32_t QtNotifyIcon::Shell_NotifyIconA(std::uint32_t dwMessage, const Noti
 }
 
 void QtNotifyIcon::ContextClicked() {
+  const bool pressed = (QGuiApplication::mouseButtons() & Qt::RightButton) != 0;
   // The press that closes an open menu (a second click, a right double click) opens none.
-  if (menuOpen_ && menuOpen_()) return;
-  if ((QGuiApplication::mouseButtons() & Qt::RightButton) == 0) {
+  if ((menuOpen_ && menuOpen_()) || (pressed && pressClosedMenu_)) return;
+  if (!pressed) {
     callback_(517);
     return;
   }
-  if (!awaitingRelease_) QCoreApplication::instance()->installEventFilter(&releaseWatch_);
   awaitingRelease_ = true;
 }
 
-bool QtNotifyIcon::ReleaseWatch::eventFilter(QObject*, QEvent* event) {
-  if (event->type() != QEvent::MouseButtonRelease ||
-      static_cast<QMouseEvent*>(event)->button() != Qt::RightButton || !icon_.awaitingRelease_) {
-    return false;
+bool QtNotifyIcon::MouseWatch::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    // A press delivered again keeps its time; only a new one is looked at afresh.
+    const auto time = static_cast<QMouseEvent*>(event)->timestamp();
+    if (time != icon_.lastPressTime_) {
+      icon_.lastPressTime_ = time;
+      icon_.pressClosedMenu_ = icon_.menuOpen_ && icon_.menuOpen_();
+    }
+  } else if (event->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton &&
+             icon_.awaitingRelease_) {
+    icon_.awaitingRelease_ = false;
+    icon_.callback_(517);
   }
-  icon_.awaitingRelease_ = false;
-  QCoreApplication::instance()->removeEventFilter(this);
-  icon_.callback_(517);
   return false;
 }
 
+namespace {
+
+// The menu opens under the pointer when the icon sits at the screen's edge, so a second right
+// click on the icon lands on an item: the right button only closes the menu, it chooses
+// nothing.
+class RightButtonCloses : public QObject {
+ public:
+  explicit RightButtonCloses(QMenu& menu) : menu_(menu) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((!press && event->type() != QEvent::MouseButtonRelease) ||
+        static_cast<QMouseEvent*>(event)->button() != Qt::RightButton) {
+      return false;
+    }
+    if (press) menu_.close();
+    return true;
+  }
+
+ private:
+  QMenu& menu_;
+};
+
+}  // namespace
+
 std::int32_t QtPopupMenu::Popup(std::span<const MenuItem> items, std::int32_t defaultId) {
   QMenu menu;
+  RightButtonCloses rightButton(menu);
+  menu.installEventFilter(&rightButton);
   std::vector<std::pair<QAction*, std::int32_t>> actions;
   for (const MenuItem& item : items) {
     if (item.separator) {

@@ -118,10 +118,12 @@ class QtNotifyIcon : public NotifyIcon {
   void ContextClicked();
 
  private:
-  // Waits for the right button's release after the press Qt reported.
-  class ReleaseWatch : public QObject {
+  // Watches the mouse for the whole program: which press closed the menu (Qt may deliver
+  // that press again to the icon once the menu has gone), and the right button's release
+  // after the press Qt reported.
+  class MouseWatch : public QObject {
    public:
-    explicit ReleaseWatch(QtNotifyIcon& icon) : icon_(icon) {}
+    explicit MouseWatch(QtNotifyIcon& icon) : icon_(icon) {}
     bool eventFilter(QObject* watched, QEvent* event) override;
 
    private:
@@ -136,8 +138,10 @@ class QtNotifyIcon : public NotifyIcon {
   TrayState state_;
   std::function<void()> changed_;
   std::function<bool()> menuOpen_;
-  ReleaseWatch releaseWatch_{*this};
+  MouseWatch mouseWatch_{*this};
   bool awaitingRelease_ = false;
+  std::uint64_t lastPressTime_ = ~std::uint64_t{0};
+  bool pressClosedMenu_ = false;
   std::unique_ptr<QSystemTrayIcon> icon_;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop program as a user meets it: on an X server of its own (Xvfb) with a tray host
-# (trayer), driven by real mouse clicks (xdotool). Right click on the tray icon opens the menu,
-# Preferences opens from it and closes with OK, a double click opens About and Ok closes it,
+# (trayer), driven by real mouse clicks (xdotool). Right click on the tray icon opens the menu
+# (on the release; a second right click only closes it), Preferences opens from it and closes
+# with OK, a double click opens About and Ok closes it,
 # Exit from the menu ends the program with status 0. Each step is photographed:
 #   OUTDIR/virtual-display.png  tray-menu.png  preferences.png  about.png
 #   scripts/with-tray-desktop screenshots.sh LUMEROTH OUTDIR
@@ -62,11 +63,18 @@ wait_for window '^Lumeroth virtual display$' || fail "no virtual display window"
 sleep 3
 import -window "$(window '^Lumeroth virtual display$')" "$out/virtual-display.png"
 
-# Right click: the menu opens where the mouse is; photographed with the tray under it.
+# Right click: the menu opens where the mouse is, once the button is released (never on the
+# press); photographed with the tray under it.
 open_menu() {
   before=$(visible)
-  xdotool mousemove "$icon_x" "$icon_y" click 3
   menu_appeared() { comm -13 <(echo "$before") <(visible) | grep -q .; }
+  xdotool mousemove "$icon_x" "$icon_y" mousedown 3
+  sleep 0.7
+  if menu_appeared; then
+    xdotool mouseup 3
+    fail "the tray menu opened on the button's press"
+  fi
+  xdotool mouseup 3
   wait_for menu_appeared || fail "the tray menu did not open"
   menu=$(comm -13 <(echo "$before") <(visible) | head -n1)
   sleep 0.3
@@ -77,6 +85,21 @@ open_menu
 left=$((menu_x - 16))
 import -window root -crop "$((1024 - left))x$((menu_y + menu_h + 16))+${left}+0" +repage \
   "$out/tray-menu.png"
+
+# A second right click on the icon while the menu is open only closes it (a tip may show:
+# a window too low to be the menu).
+menu_shown() {
+  for w in $(comm -13 <(echo "$before") <(visible)); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$HEIGHT" -gt 60 ] && return 0
+  done
+  return 1
+}
+menu_shown || fail "the open menu is not a popup menu"
+xdotool mousemove "$icon_x" "$icon_y" click 3
+sleep 1
+! menu_shown || fail "a second right click on the icon opened the menu again"
+open_menu
 
 # Preferences, the first item; OK closes it.
 xdotool mousemove "$((menu_x + menu_w / 2))" "$((menu_y + 12))" click 1
