@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "shell/tray_menu.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::qt {
@@ -114,11 +115,11 @@ void VirtualDisplayWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void VirtualDisplayWindow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) Deliver(clicks_, 517);
+  if (event->button() == Qt::RightButton) Deliver(clicks_, tray_event::kRightButtonUp);
 }
 
 void VirtualDisplayWindow::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) Deliver(clicks_, 515);
+  if (event->button() == Qt::LeftButton) Deliver(clicks_, tray_event::kLeftButtonDoubleClick);
 }
 
 void VirtualDisplayWindow::closeEvent(QCloseEvent* event) {
@@ -148,11 +149,11 @@ void TrayStandIn::TrayChanged(const TrayState& tray) {
 }
 
 void TrayStandIn::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) Deliver(clicks_, 517);
+  if (event->button() == Qt::RightButton) Deliver(clicks_, tray_event::kRightButtonUp);
 }
 
 void TrayStandIn::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) Deliver(clicks_, 515);
+  if (event->button() == Qt::LeftButton) Deliver(clicks_, tray_event::kLeftButtonDoubleClick);
 }
 
 void TrayStandIn::closeEvent(QCloseEvent* event) {

@@ -138,7 +138,8 @@ std::int32_t QtNotifyIcon::Shell_NotifyIconA(std::uint32_t dwMessage, const Noti
     icon_ = std::make_unique<QSystemTrayIcon>();
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason reason) {
-                       if (reason == QSystemTrayIcon::DoubleClick) callback_(515);
+                       if (reason == QSystemTrayIcon::DoubleClick)
+                         callback_(tray_event::kLeftButtonDoubleClick);
                        if (reason == QSystemTrayIcon::Context) ContextClicked();
                      });
   }
@@ -154,7 +155,7 @@ void QtNotifyIcon::ContextClicked() {
   // The press that closes an open menu (a second click, a right double click) opens none.
   if ((menuOpen_ && menuOpen_()) || (pressed && pressClosedMenu_)) return;
   if (!pressed) {
-    callback_(517);
+    callback_(tray_event::kRightButtonUp);
     return;
   }
   awaitingRelease_ = true;
@@ -172,7 +173,7 @@ bool QtNotifyIcon::MouseWatch::eventFilter(QObject*, QEvent* event) {
              static_cast<QMouseEvent*>(event)->button() == Qt::RightButton &&
              icon_.awaitingRelease_) {
     icon_.awaitingRelease_ = false;
-    icon_.callback_(517);
+    icon_.callback_(tray_event::kRightButtonUp);
   }
   return false;
 }
