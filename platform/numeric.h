@@ -77,14 +77,14 @@ inline std::int16_t Sub16(std::int32_t a, std::int32_t b) {
 inline std::int16_t Mul16(std::int32_t a, std::int32_t b) {
   return ToInt16(std::int64_t{a} * std::int64_t{b});
 }
-inline std::int32_t Add32(std::int64_t a, std::int64_t b) {
-  return ToInt32(a + b);
+inline std::int32_t Add32(std::int32_t a, std::int32_t b) {
+  return ToInt32(std::int64_t{a} + std::int64_t{b});
 }
-inline std::int32_t Sub32(std::int64_t a, std::int64_t b) {
-  return ToInt32(a - b);
+inline std::int32_t Sub32(std::int32_t a, std::int32_t b) {
+  return ToInt32(std::int64_t{a} - std::int64_t{b});
 }
-inline std::int32_t Mul32(std::int64_t a, std::int64_t b) {
-  return ToInt32(a * b);
+inline std::int32_t Mul32(std::int32_t a, std::int32_t b) {
+  return ToInt32(std::int64_t{a} * std::int64_t{b});
 }
 
 }  // namespace lumeroth::numeric

@@ -25,7 +25,9 @@ TEST(Narrowing, OutOfRangeIsOverflow) {
   EXPECT_EQ(ToInt16(-32768), -32768);
   EXPECT_EQ(Add32(2147483646, 1), 2147483647);
   for (auto f : {+[] { ToInt16(32768); }, +[] { Add16(32767, 1); }, +[] { Mul16(200, 200); },
-                 +[] { Add32(2147483647, 1); }, +[] { RoundToInt32(1e12); },
+                 +[] { Add32(2147483647, 1); }, +[] { Sub32(-2147483647 - 1, 1); },
+                 // The widest product of two 32-bit operands still fits the intermediate.
+                 +[] { Mul32(-2147483647 - 1, -2147483647 - 1); }, +[] { RoundToInt32(1e12); },
                  +[] { FloorToInt16(std::numeric_limits<double>::quiet_NaN()); },
                  +[] { RoundToInt16(32767.5); }}) {
     try {
