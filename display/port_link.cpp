@@ -4,8 +4,11 @@
 //   data register     base + 0   the byte being carried
 //   control register  base + 2   bit 2: strobe, the module takes the byte on its rising edge
 //                                bit 3: set for a data byte, clear for a command byte
-// The port hardware inverts control bits 0 and 2 on their way to the connector, so each
-// control value is written as its logical value XOR kInvertedControlBits, here and only here.
+// Each control value is written as its logical value XOR kInvertedControlBits (bits 0 and 2),
+// here and only here: that register value is what the module's protocol asks for, and what
+// the virtual display decodes. It is not the PC port's own inversion, which is of bits 0, 1
+// and 3 (STROBE, AUTOFD, SELECT IN) between the register and the connector and is left to the
+// hardware and the cable, as it always was.
 // Every write is 16 bits wide with the byte in the low half.
 #include <cstdint>
 #include <limits>

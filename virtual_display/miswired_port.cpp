@@ -6,7 +6,8 @@ namespace lumeroth {
 namespace {
 
 constexpr std::int32_t kControlOffset = 2;
-// The port inverts these control bits; the pins carry the logical value.
+// Control values are written as their logical value XOR these bits; the cable's faults act on
+// the logical lines.
 constexpr std::uint8_t kInvertedControlBits = 0x05;
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The module as the program relies on it, decoded from the port writes.
 //
-// Wire: data register at base + 0, control register at base + 2. The port inverts control
-// bits 0 and 2, so the logical control value is the written value XOR 5. Logical bit 2 is
+// Wire: data register at base + 0, control register at base + 2. The program writes each
+// control value as its logical value XOR 5 (bits 0 and 2), so the logical value is the
+// written one XOR 5 (the PC port's own inversion of bits 0, 1 and 3 on the connector is the
+// hardware's and plays no part here). Logical bit 2 is
 // the strobe: the module latches the data register when it rises. Logical bit 3 at that
 // moment tells a data byte (set) from a command byte (clear).
 //

@@ -1,10 +1,11 @@
 // How the control register's inverted lines are treated on the way through ppdev:
 // PPWCONTROL hands its byte to parport_write_control, and for PC-style ports (parport_pc)
 // that stores bits 0..3 in the control register exactly as given (__parport_pc_frob_control
-// masks and outb's the value; there is no XOR). The hardware inversion of STROBE, AUTOFD and
-// SELECT is left to the caller, just as with direct access, and the link has already applied
-// it. So the byte the link writes goes to PPWCONTROL unchanged and the wire carries what a
-// direct outw would. (libieee1284 is the layer that speaks in line levels; ppdev is not.)
+// masks and outb's the value; there is no XOR). So the byte the link writes (its logical value
+// XOR 5) goes to PPWCONTROL unchanged, and the port then inverts STROBE, AUTOFD and SELECT IN
+// (bits 0, 1 and 3) on the way to the connector exactly as with a direct outw: the wire
+// carries what it always did. (libieee1284 is the layer that speaks in line levels; ppdev is
+// not.)
 //
 // What ppdev cannot carry: its registers are 8 bits wide, and PPWCONTROL changes only bits
 // 0..3 (bit 5 would turn the data lines around). A write outside that is refused with EINVAL
