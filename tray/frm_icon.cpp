@@ -57,11 +57,6 @@ Picture frmIcon::Icon() {
   return Picture::Icon(ownHandle_);
 }
 
-const IconImage& frmIcon::LevelImage(std::int16_t iIndex) const {
-  CheckLevel(iIndex);
-  return levelImages_[static_cast<std::size_t>(iIndex)];
-}
-
 void TrayLevelIcons::TrayChangeIcon(std::int16_t iLevel) {
   tray_.TrayChangeIcon(icons_.imgVFD(iLevel));
 }

@@ -28,8 +28,7 @@ class frmIcon : public Form {
   // The holder's own icon.
   Picture Icon();
 
-  // The images themselves, for front ends that draw them.
-  const IconImage& LevelImage(std::int16_t iIndex) const;
+  // The holder's own image, for front ends that draw it.
   const IconImage& OwnIcon() const { return ownImage_; }
 
   bool Loaded() const { return loaded_; }

@@ -262,10 +262,7 @@ void Terminal::Draw(const Canvas& canvas) {
   if (!active_) return;
   // A terminal that is not taking output (a stopped tmux client, a paused ssh) would block
   // the write, and with it the ticks: this picture is dropped and a later one goes instead.
-  if (!Writable()) {
-    ++skipped_;
-    return;
-  }
+  if (!Writable()) return;
   if (full_) {
     clearok(curscr, TRUE);
     full_ = false;

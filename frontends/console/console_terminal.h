@@ -50,9 +50,6 @@ class Terminal : public Surface, public KeySource {
   std::optional<int> NextKey() override;
   void HandleEvents() override;
 
-  // Redraws were skipped because the terminal did not take output.
-  unsigned SkippedDraws() const { return skipped_; }
-
  private:
   void TakeSize();
   void Suspend();
@@ -71,7 +68,6 @@ class Terminal : public Surface, public KeySource {
   int pairsUsed_ = 0;
   std::map<int, short> pairs_;
   std::deque<int> keys_;
-  unsigned skipped_ = 0;
 };
 
 }  // namespace lumeroth::console

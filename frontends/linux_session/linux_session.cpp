@@ -9,22 +9,6 @@
 
 namespace lumeroth::linux_session {
 
-void SessionPort::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
-  if (trace_ != nullptr) {
-    trace_->DlPortWritePortUshort(port, value);
-  } else {
-    wire_->DlPortWritePortUshort(port, value);
-  }
-}
-
-void SessionPort::LookAgain() {
-  if (trace_ != nullptr) {
-    trace_->LookAgain();
-  } else {
-    wire_->LookAgain();
-  }
-}
-
 std::string PortList() {
   linux_platform::LinuxPortSystem system;
   return linux_platform::PortListing(linux_platform::DescribeParports(system));
@@ -40,7 +24,6 @@ LinuxSession::LinuxSession(std::string program, const RunOptions& options, Progr
       parallelPort_(portSystem_, options.address),
       virtualDisplay_(options.address),
       miswired_(virtualDisplay_, options.miswire, options.address),
-      port_(Wire()),
       perf_(paths.procRoot),
       instance_(paths.lockPath),
       environment_(version),
@@ -52,7 +35,6 @@ LinuxSession::LinuxSession(std::string program, const RunOptions& options, Progr
 }
 
 LinuxSession::Start LinuxSession::Begin() {
-  begun_ = true;
   // Outputs that would overwrite each other or the font are refused before anything runs.
   if (const std::string problem = policy_.CheckPaths(
           {environment_.AppPath() + environment_.PathSeparator() + kFontFileName});
@@ -80,13 +62,11 @@ LinuxSession::Start LinuxSession::Begin() {
       Say("cannot use the parallel port: " + reached.message +
           "; running on the virtual display instead");
       hardware_ = false;
-      port_.Wire(Wire());
     } else if (!reached.message.empty()) {
       Say(reached.message);
     }
   }
   if (!policy_.Open(false, Wire())) return Start::kFailed;
-  port_.Trace(policy_.Trace());
   sleep_ = std::make_unique<linux_platform::SleepWatch>(
       "Lumeroth", "Switches the display module off before the machine sleeps");
   SaySleepProblem();

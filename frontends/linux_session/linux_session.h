@@ -41,26 +41,6 @@ class frmMain;
 
 namespace lumeroth::linux_session {
 
-// The port the application writes to: the module or the virtual display, through the trace
-// once it is open.
-class SessionPort : public PortIO {
- public:
-  explicit SessionPort(PortIO& wire) : wire_(&wire) {}
-  void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
-  void LookAgain() override;
-  // Untraced, a byte goes to the wire whole where the wire takes it so.
-  bool WriteByteTransfer(std::int32_t base, std::uint16_t idle, std::uint16_t byte,
-                         std::uint16_t pulse) override {
-    return trace_ == nullptr && wire_->WriteByteTransfer(base, idle, byte, pulse);
-  }
-  void Trace(PortTrace* trace) { trace_ = trace; }
-  void Wire(PortIO& wire) { wire_ = &wire; }
-
- private:
-  PortIO* wire_;
-  PortTrace* trace_ = nullptr;
-};
-
 // What --list-ports prints: the parallel ports the kernel knows and who holds each.
 std::string PortList();
 
@@ -126,13 +106,9 @@ class LinuxSession {
   const VirtualDisplay* Display() const { return hardware_ ? nullptr : &virtualDisplay_; }
   const RunOptions& Options() const { return options_; }
 
-  // The port to give the application. Taken after Begin() it is the trace or the wire itself,
-  // without a layer in between (a frame is over four thousand writes); taken before, a
-  // forwarder that follows what Begin() opens.
-  PortIO& port() {
-    if (!begun_) return port_;
-    return policy_.Port(Wire());
-  }
+  // The port to give the application, once Begin() has chosen it: the trace or the wire
+  // itself, without a layer in between (a frame is over four thousand writes).
+  PortIO& port() { return policy_.Port(Wire()); }
   Clock& clock() { return clock_; }
   PerfData& perf() { return perf_; }
   InstanceCheck& instance() { return instance_; }
@@ -156,7 +132,6 @@ class LinuxSession {
   linux_platform::LinuxPortIO parallelPort_;
   VirtualDisplay virtualDisplay_;
   MiswiredPort miswired_;
-  SessionPort port_;
   std::unique_ptr<linux_platform::SleepWatch> sleep_;
   bool sleepProblemSaid_ = false;
   linux_platform::LinuxClock clock_;
@@ -166,7 +141,6 @@ class LinuxSession {
   linux_platform::LinuxShellOpen shellOpen_;
   linux_platform::LinuxOutputFiles files_;
   RunPolicy policy_;
-  bool begun_ = false;
   bool alreadyRunning_ = false;
 };
 

@@ -168,32 +168,6 @@ std::optional<std::uint64_t> ParseMemAvailableBytes(std::string_view meminfoText
   return found;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (text.capacity() < kInitialReadCapacity) text.reserve(kInitialReadCapacity);
-  bool ok = true;
-  for (;;) {
-    const std::size_t used = text.size();
-    // /proc files report no size, so read until the end into the storage already there.
-    if (used == text.capacity()) text.reserve(2 * text.capacity());
-    text.resize(text.capacity());
-    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
-    if (got < 0) {
-      text.resize(used);
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    text.resize(used + static_cast<std::size_t>(got));
-    if (got == 0) break;
-  }
-  ::close(fd);
-  if (!ok) text.clear();
-  return ok;
-}
-
 namespace {
 
 class KeptOpenFiles {

@@ -36,7 +36,6 @@ std::optional<std::uint64_t> ParseMemAvailableBytes(std::string_view meminfoText
 // Reads the whole file at `path` into `text`, reusing its storage. False when the file cannot
 // be opened or read; `text` is then empty.
 using FileReader = std::function<bool(const std::string& path, std::string& text)>;
-bool ReadWholeFile(const std::string& path, std::string& text);
 
 // A reader that opens each path once and from then on reads it again from its start with
 // pread, into storage it keeps: what the counters use every tick. A file that fails is opened

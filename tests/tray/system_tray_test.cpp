@@ -113,7 +113,7 @@ TEST(frmIcon, HoldsSixLevelIconsAndItsOwnMadeOnFirstUse) {
     const Picture picture = icons.imgVFD(i);
     EXPECT_EQ(picture.Type(), picture_type::kIcon);
     seen.insert(picture.Handle());
-    EXPECT_EQ(handles.icons.at(picture.Handle()).large.pixels, icons.LevelImage(i).large.pixels);
+    EXPECT_EQ(handles.icons.at(picture.Handle()).large.pixels, LevelMeterIcon(i).large.pixels);
   }
   seen.insert(icons.Icon().Handle());
   EXPECT_EQ(seen.size(), 7u);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app_support/icon_images.h"
 #include "monitor/system_info.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_perf_data.h"
@@ -55,9 +56,8 @@ TEST_F(ConsoleFrontEndTest, TicksShowTheMonitorAndTheTrayLineFollowsTheLoad) {
     if (++ticks == 1) firstFrame = display.Picture();
     trayShownWhileRunning = frontEnd.screen.trayShown;
     tip = frontEnd.screen.trayTip;
-    levelOne =
-        frontEnd.screen.trayImage != nullptr &&
-        frontEnd.screen.trayImage->small.pixels == frontEnd.app.icons.LevelImage(1).small.pixels;
+    levelOne = frontEnd.screen.trayImage != nullptr &&
+               frontEnd.screen.trayImage->small.pixels == LevelMeterIcon(1).small.pixels;
     if (ticks == 2) frontEnd.app.main.mnuExit_Click();
   });
   frontEnd.Run();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app_support/icon_images.h"
-#include "frontends/win32/ico_file.h"
+#include "tests/frontends/win32/ico_file.h"
 
 namespace lumeroth::win32 {
 namespace {

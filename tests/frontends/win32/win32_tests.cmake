@@ -13,7 +13,8 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 file(GLOB win32_test_sources CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/frontends/win32/*_test.cpp)
 add_executable(frontends_win32_tests ${win32_test_sources}
-  ${CMAKE_CURRENT_SOURCE_DIR}/frontends/win32/screen_capture.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/frontends/win32/screen_capture.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/frontends/win32/ico_file.cpp)
 target_link_libraries(frontends_win32_tests PRIVATE
   lumeroth_win32 lumeroth_test_support lumeroth_warnings GTest::gtest_main ZLIB::ZLIB)
 target_compile_definitions(frontends_win32_tests PRIVATE

@@ -287,22 +287,6 @@ class ProcDirectory : public ::testing::Test {
   std::filesystem::path root_;
 };
 
-TEST_F(ProcDirectory, ReadsWholeFilesAndReportsMissingOnes) {
-  std::string text = "left over";
-  EXPECT_FALSE(ReadWholeFile((root_ / "missing").string(), text));
-  EXPECT_TRUE(text.empty());
-
-  std::string big(100000, 'x');
-  big += "\nend";
-  Write("big", big);
-  EXPECT_TRUE(ReadWholeFile((root_ / "big").string(), text));
-  EXPECT_EQ(text, big);
-
-  Write("empty", "");
-  EXPECT_TRUE(ReadWholeFile((root_ / "empty").string(), text));
-  EXPECT_TRUE(text.empty());
-}
-
 TEST_F(ProcDirectory, TheKeptOpenReaderOpensOnceAndReadsAgainFromTheStart) {
   const FileReader reader = KeptOpenReader();
   std::string text = "left over";
@@ -344,7 +328,8 @@ TEST_F(ProcDirectory, CollectionAfterTheFirstMakesNoHeapAllocation) {
 
 TEST(ProcPerfData, ThisMachinesProcessorAndMemory) {
   std::string probe;
-  if (!ReadWholeFile("/proc/stat", probe) || !ParseCpuTimes(probe, 0)) {
+  const FileReader read = KeptOpenReader();
+  if (!read("/proc/stat", probe) || !ParseCpuTimes(probe, 0)) {
     GTEST_SKIP() << "no /proc/stat with a cpu0 line here";
   }
   ProcPerfData perf;
@@ -359,7 +344,7 @@ TEST(ProcPerfData, ThisMachinesProcessorAndMemory) {
   EXPECT_EQ(status, pdh_status::kSuccess);
   EXPECT_GE(cpu, 0.0);
   EXPECT_LE(cpu, 100.0);
-  if (ParseMemAvailableBytes((ReadWholeFile("/proc/meminfo", probe), probe))) {
+  if (ParseMemAvailableBytes((read("/proc/meminfo", probe), probe))) {
     EXPECT_GT(perf.PdhVbGetDoubleCounterValue(hMem, status), 0.0);
     EXPECT_EQ(status, pdh_status::kSuccess);
   }

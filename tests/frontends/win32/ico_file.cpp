@@ -1,4 +1,4 @@
-#include "frontends/win32/ico_file.h"
+#include "tests/frontends/win32/ico_file.h"
 
 namespace lumeroth::win32 {
 namespace {
