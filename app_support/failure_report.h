@@ -1,5 +1,5 @@
-// How the application shell reports a failure that reaches one of its event handlers: the
-// same "Error" box as the display driver's, after which the program goes on.
+// How the application reports a failure that reaches one of its event handlers: the same
+// "Error" box as the display driver's, after which the program goes on.
 #pragma once
 
 #include <utility>
@@ -10,11 +10,6 @@
 
 namespace lumeroth {
 
-// The same "Error" box as the display driver's.
-inline void ReportFailure(MessageBoxes& boxes, const Failure& failure) {
-  ShowErrorReport(boxes, failure);
-}
-
 // Runs one event handler; a failure ends the handler and is reported, not passed on to the
 // toolkit's message loop.
 template <typename Handler>
@@ -22,7 +17,7 @@ void RunHandler(MessageBoxes& boxes, Handler&& handler) {
   try {
     std::forward<Handler>(handler)();
   } catch (const Failure& failure) {
-    ReportFailure(boxes, failure);
+    ShowErrorReport(boxes, failure);
   }
 }
 

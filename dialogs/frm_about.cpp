@@ -2,7 +2,6 @@
 
 #include "app_support/failure_report.h"
 #include "app_support/icon_images.h"
-#include "app_support/open_url.h"
 #include "platform/shell_open.h"
 
 namespace lumeroth {
@@ -94,7 +93,7 @@ void frmAbout::Click(std::string_view name) {
     if (name == control::kOk) {
       Unload();
     } else if (name == control::kURL) {
-      OpenURL(shell_, kHomePage);
+      shell_.OpenDocument(kHomePage);
     }
   });
 }

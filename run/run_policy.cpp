@@ -100,7 +100,7 @@ bool RunPolicy::AfterTick(MessageBoxes& boxes, const PixelBuffer* picture) {
     try {
       trace_->Flush();
     } catch (const Failure& failure) {
-      if (!traceReported_) ReportFailure(boxes, failure);
+      if (!traceReported_) ShowErrorReport(boxes, failure);
       traceReported_ = true;
     }
   }

@@ -81,7 +81,7 @@ void frmMain::Startup() {
         platform_.environment.AppPath() + platform_.environment.PathSeparator() + kFontFileName;
     LoadFont(path, info.FontTable, kGlyphColumns, kGlyphRows);
   } catch (const Failure& failure) {
-    ReportFailure(platform_.boxes, failure);
+    ShowErrorReport(platform_.boxes, failure);
   }
   if (guard.Pending()) return;
 
@@ -109,7 +109,7 @@ void frmMain::tmrOneSecond_Timer() {
       parts_.info.RefreshScreen();
     } catch (const Failure& failure) {
       const FlagScope reporting(tickReportOpen_);
-      ReportFailure(platform_.boxes, failure);
+      ShowErrorReport(platform_.boxes, failure);
     }
   });
 }

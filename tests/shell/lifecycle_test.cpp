@@ -356,7 +356,7 @@ TEST(Close, AskedForInsideABoxOrTheMenuWaitsForTheStepAndNothingStartsAfter) {
   }
 }
 
-TEST(ReportFailure, ShowsNumberAndDescriptionOnTheirOwnLine) {
+TEST(ErrorReport, ShowsNumberAndDescriptionOnTheirOwnLine) {
   fake::RecordingMessageBoxes boxes;
   RunHandler(boxes, [] { throw Failure(-2147024894, "The system cannot find the file"); });
   ASSERT_EQ(boxes.boxes.size(), 1u);
