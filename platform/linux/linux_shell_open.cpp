@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 #include <utility>
 
@@ -52,8 +53,12 @@ bool LinuxShellOpen::OpenDocument(std::string_view address) {
   posix_spawn_file_actions_destroy(&files);
   if (spawned != 0) return false;
   // Reaped in the background so the opener never lingers as a zombie; the user-interface
-  // thread does not wait for the browser.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  // thread does not wait for the browser. A signal that interrupts the wait (EINTR) does not
+  // end it.
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   return true;
 }
 
