@@ -75,9 +75,9 @@ Terminal::Terminal() {
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  eventRead_ = fds[0];
-  eventWrite_ = fds[1];
-  g_eventFd = eventWrite_;
+  eventRead_.Reset(fds[0]);
+  eventWrite_.Reset(fds[1]);
+  g_eventFd = eventWrite_.Get();
   // Our own handlers first, so ncurses leaves these signals to us.
   CatchTerminalSignals();
 
@@ -118,8 +118,6 @@ Terminal::~Terminal() {
     ReleaseTerminalSignals();
   }
   g_eventFd = -1;
-  if (eventRead_ >= 0) close(eventRead_);
-  if (eventWrite_ >= 0) close(eventWrite_);
 }
 
 void Terminal::TakeSize() {
@@ -147,7 +145,7 @@ void Terminal::HandleEvents() {
   bool resized = false;
   bool resumed = false;
   bool suspend = false;
-  while ((n = read(eventRead_, events, sizeof events)) > 0) {
+  while ((n = read(eventRead_.Get(), events, sizeof events)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
       resized = resized || events[i] == SIGWINCH;
       resumed = resumed || events[i] == SIGCONT;

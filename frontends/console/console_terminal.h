@@ -12,6 +12,7 @@
 
 #include "frontends/console/console_canvas.h"
 #include "frontends/console/console_loop.h"
+#include "platform/linux/unique_fd.h"
 
 namespace lumeroth::console {
 
@@ -45,7 +46,7 @@ class Terminal : public Surface, public KeySource {
   void Draw(const Canvas& canvas) override;
 
   int InputFd() const override { return active_ ? 0 : -1; }
-  int EventFd() const override { return active_ ? eventRead_ : -1; }
+  int EventFd() const override { return active_ ? eventRead_.Get() : -1; }
   void ReadInput(bool& ended) override;
   std::optional<int> NextKey() override;
   void HandleEvents() override;
@@ -62,8 +63,8 @@ class Terminal : public Surface, public KeySource {
   bool full_ = false;  // the next Draw repaints everything
   int columns_ = 0;
   int rows_ = 0;
-  int eventRead_ = -1;
-  int eventWrite_ = -1;
+  linux_platform::UniqueFd eventRead_;
+  linux_platform::UniqueFd eventWrite_;
   int colours_ = 0;
   int pairsUsed_ = 0;
   std::map<int, short> pairs_;

@@ -52,27 +52,25 @@ std::string CacheFolder() {
 LinuxInstanceCheck::LinuxInstanceCheck(std::string lockPath)
     : givenPath_(std::move(lockPath)), lockPath_(givenPath_) {}
 
-LinuxInstanceCheck::~LinuxInstanceCheck() {
-  if (fd_ >= 0) close(fd_);
-}
+LinuxInstanceCheck::~LinuxInstanceCheck() = default;
 
 int LinuxInstanceCheck::Claim(const std::string& path) {
   lockPath_ = path;
   // O_NOFOLLOW: a link in place of the lock file is refused, never followed.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.Valid()) return -1;
+  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    close(fd);
+    fd.Reset();
     errno = error;
     return error == EWOULDBLOCK ? 1 : -1;
   }
-  fd_ = fd;
+  fd_ = std::move(fd);
   return 0;
 }
 
 bool LinuxInstanceCheck::PrevInstance() {
-  if (fd_ >= 0) return false;  // this process already holds the lock
+  if (fd_.Valid()) return false;  // this process already holds the lock
   if (!givenPath_.empty()) {
     const int claimed = Claim(givenPath_);
     if (claimed < 0) problem_ = "no instance check: " + givenPath_ + ": " + std::strerror(errno);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/instance.h"
+#include "platform/linux/unique_fd.h"
 
 namespace lumeroth::linux_platform {
 
@@ -37,7 +38,7 @@ class LinuxInstanceCheck : public InstanceCheck {
   std::string givenPath_;
   std::string lockPath_;
   std::string problem_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace lumeroth::linux_platform

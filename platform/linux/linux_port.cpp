@@ -104,9 +104,7 @@ void PortSystem::UnlockPort(std::int64_t) {}
 
 LinuxPortSystem::LinuxPortSystem(std::string lockFolder) : lockFolder_(std::move(lockFolder)) {}
 
-LinuxPortSystem::~LinuxPortSystem() {
-  for (const auto& [base, fd] : locks_) ::close(fd);
-}
+LinuxPortSystem::~LinuxPortSystem() = default;
 
 std::string LinuxPortSystem::LockPath(std::int64_t base) const {
   char name[48];
@@ -134,21 +132,19 @@ std::string LinuxPortSystem::PortLockHolder(std::int64_t base) {
   for (const auto& [held, fd] : locks_) {
     if (held == base) return "process " + std::to_string(::getpid());
   }
-  const int fd = ::open(LockPath(base).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {};
+  const UniqueFd fd(::open(LockPath(base).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.Valid()) return {};
   // A shared lock is refused only while a holder has it exclusively; it is let go at once.
   std::string holder;
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) holder = LockFileHolder(fd);
+  if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) holder = LockFileHolder(fd.Get());
   }
-  ::close(fd);
   return holder;
 }
 
 void LinuxPortSystem::UnlockPort(std::int64_t base) {
   for (auto lock = locks_.begin(); lock != locks_.end(); ++lock) {
     if (lock->first == base) {
-      ::close(lock->second);
       locks_.erase(lock);
       return;
     }
@@ -188,26 +184,27 @@ int LinuxPortSystem::LockPort(std::int64_t base, std::string& holder) {
   // Shared by every user of the machine: readable and writable by all, never followed
   // through a link someone planted.
   bool created = true;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd.Valid() && errno == EEXIST) {
     created = false;
-    fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    fd.Reset(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid() && errno == EACCES) {
+      fd.Reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    }
   }
   // No lock folder to use: nothing to coordinate with, as the kernel's own claim still holds.
-  if (fd < 0) return 0;
-  if (created) ::fchmod(fd, 0666);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (!fd.Valid()) return 0;
+  if (created) ::fchmod(fd.Get(), 0666);
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    if (error == EWOULDBLOCK) holder = LockFileHolder(fd);
-    ::close(fd);
+    if (error == EWOULDBLOCK) holder = LockFileHolder(fd.Get());
     return error == EWOULDBLOCK ? EBUSY : 0;
   }
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+  if (::ftruncate(fd.Get(), 0) == 0) {
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd.Get(), pid.data(), pid.size(), 0);
   }
-  locks_.emplace_back(base, fd);
+  locks_.emplace_back(base, std::move(fd));
   return 0;
 }
 
@@ -223,12 +220,12 @@ int LinuxPortSystem::ListFolder(const std::string& path, std::vector<std::string
 }
 
 int LinuxPortSystem::ReadFile(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) return errno;
   std::array<char, 256> buffer{};
   int error = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       error = errno;
@@ -237,7 +234,6 @@ int LinuxPortSystem::ReadFile(const std::string& path, std::string& text) {
     if (got == 0) break;
     text.append(buffer.data(), static_cast<std::size_t>(got));
   }
-  ::close(fd);
   return error;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/unique_fd.h"
 #include "platform/port_io.h"
 
 namespace lumeroth::linux_platform {
@@ -72,7 +73,7 @@ class LinuxPortSystem : public PortSystem {
   std::string LockPath(std::int64_t base) const;
 
   std::string lockFolder_;
-  std::vector<std::pair<std::int64_t, int>> locks_;  // base, descriptor of its lock file
+  std::vector<std::pair<std::int64_t, UniqueFd>> locks_;  // base, its lock file
 };
 
 // A parallel port the kernel's parport driver lists: its ppdev name ("parport0") and base.

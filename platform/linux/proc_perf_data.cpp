@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/unique_fd.h"
 #include "platform/numeric.h"
 
 namespace lumeroth::linux_platform {
@@ -175,17 +176,14 @@ class KeptOpenFiles {
   KeptOpenFiles() = default;
   KeptOpenFiles(const KeptOpenFiles&) = delete;
   KeptOpenFiles& operator=(const KeptOpenFiles&) = delete;
-  ~KeptOpenFiles() {
-    for (const auto& [path, fd] : fds_) ::close(fd);
-  }
 
   bool Read(const std::string& path, std::string& text) {
     text.clear();
     auto found = fds_.find(path);
     if (found == fds_.end()) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return false;
-      found = fds_.emplace(path, fd).first;
+      UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      if (!fd.Valid()) return false;
+      found = fds_.emplace(path, std::move(fd)).first;
     }
     if (buffer_.empty()) buffer_.resize(kInitialReadCapacity);
     std::size_t used = 0;
@@ -193,11 +191,10 @@ class KeptOpenFiles {
       // /proc files report no size: read from the start until the end, growing the kept
       // storage only when a file outgrows it. Nothing is cleared before a read.
       if (used == buffer_.size()) buffer_.resize(2 * buffer_.size());
-      const ssize_t got = ::pread(found->second, buffer_.data() + used, buffer_.size() - used,
+      const ssize_t got = ::pread(found->second.Get(), buffer_.data() + used, buffer_.size() - used,
                                   static_cast<off_t>(used));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        ::close(found->second);
         fds_.erase(found);
         return false;
       }
@@ -209,7 +206,7 @@ class KeptOpenFiles {
   }
 
  private:
-  std::map<std::string, int, std::less<>> fds_;
+  std::map<std::string, UniqueFd, std::less<>> fds_;
   std::vector<char> buffer_;
 };
 

@@ -94,7 +94,7 @@ int SleepWatch::Callbacks::OnPrepareForSleep(sd_bus_message* message, void* self
 }
 
 void SleepWatch::TakeLock() {
-  if (bus_ == nullptr || lockFd_ >= 0 || lockRequest_ != nullptr) return;
+  if (bus_ == nullptr || lockFd_.Valid() || lockRequest_ != nullptr) return;
   const int r = sd_bus_call_method_async(bus_, &lockRequest_, kLogind, kLogindPath, kLogindManager,
                                          "Inhibit", Callbacks::OnLock, this, "ssss", "sleep",
                                          who_.c_str(), why_.c_str(), "delay");
@@ -117,16 +117,13 @@ int SleepWatch::Callbacks::OnLock(sd_bus_message* message, void* self, sd_bus_er
   int fd = -1;
   if (sd_bus_message_read(message, "h", &fd) < 0) return 0;
   // The message owns its descriptor; the lock lasts as long as our own copy of it.
-  watch.lockFd_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  watch.lockFd_.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 3));
   return 0;
 }
 
 void SleepWatch::ReleaseLock() {
   lockRequest_ = sd_bus_slot_unref(lockRequest_);
-  if (lockFd_ >= 0) {
-    close(lockFd_);
-    lockFd_ = -1;
-  }
+  lockFd_.Reset();
 }
 
 }  // namespace lumeroth::linux_platform

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/unique_fd.h"
+
 struct sd_bus;
 struct sd_bus_slot;
 
@@ -39,7 +41,7 @@ class SleepWatch {
   void ReleaseLock();
   // Asks for the delay lock again, unless it is held or asked for already.
   void TakeLock();
-  bool LockHeld() const { return lockFd_ >= 0; }
+  bool LockHeld() const { return lockFd_.Valid(); }
 
   // What went wrong with the bus or with logind and what it means, once it has, for one line
   // on standard error; empty while all is well and when there is no system bus at all.
@@ -54,7 +56,7 @@ class SleepWatch {
   sd_bus* bus_ = nullptr;
   sd_bus_slot* match_ = nullptr;
   sd_bus_slot* lockRequest_ = nullptr;
-  int lockFd_ = -1;
+  UniqueFd lockFd_;
   std::vector<SleepEvent> events_;
   std::string problem_;
 };

@@ -31,10 +31,10 @@ TerminationSignals::TerminationSignals() {
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::runtime_error("cannot make the pipe for termination signals");
   }
-  readFd_ = fds[0];
-  writeFd_ = fds[1];
+  readFd_.Reset(fds[0]);
+  writeFd_.Reset(fds[1]);
   g_received = 0;
-  g_writeFd = writeFd_;
+  g_writeFd = writeFd_.Get();
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
@@ -55,8 +55,6 @@ TerminationSignals::~TerminationSignals() {
     sigaction(kSignals[i], &previous_[i], nullptr);
   }
   g_writeFd = -1;
-  close(readFd_);
-  close(writeFd_);
 }
 
 int TerminationSignals::Received() const {

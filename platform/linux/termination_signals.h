@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+#include "platform/linux/unique_fd.h"
+
 namespace lumeroth::linux_platform {
 
 class TerminationSignals {
@@ -18,15 +20,15 @@ class TerminationSignals {
   TerminationSignals& operator=(const TerminationSignals&) = delete;
 
   // Readable once a termination signal has arrived (and stays readable).
-  int Fd() const { return readFd_; }
+  int Fd() const { return readFd_.Get(); }
   // The first termination signal that arrived, or 0.
   int Received() const;
 
   static constexpr int kSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE};
 
  private:
-  int readFd_ = -1;
-  int writeFd_ = -1;
+  UniqueFd readFd_;
+  UniqueFd writeFd_;
   struct sigaction previous_[sizeof kSignals / sizeof kSignals[0]] = {};
 };
 
