@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/tray_menu.h"
+
 namespace lumeroth::qt {
 namespace {
 
