@@ -102,7 +102,10 @@ void LinuxSession::FlushTrace() {
 }
 
 bool LinuxSession::AfterTick(MessageBoxes& boxes) {
-  return policy_.AfterTick(boxes, hardware_ ? nullptr : &virtualDisplay_.Picture());
+  // The virtual display lays its dots out only when asked for them: only when a picture is to
+  // be written, not on every tick of a run that writes none.
+  const bool pictures = !hardware_ && (!options_.pbm.empty() || !options_.png.empty());
+  return policy_.AfterTick(boxes, pictures ? &virtualDisplay_.Picture() : nullptr);
 }
 
 void LinuxSession::Finish() {
