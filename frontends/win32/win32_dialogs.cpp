@@ -149,6 +149,59 @@ bool InDialog(HWND dialog, HWND window) {
   return window == dialog || IsChild(dialog, window) != FALSE;
 }
 
+bool HasOwnFont(const ControlSpec& control) {
+  return !control.font.face.empty() || control.font.points > 0 || control.font.bold ||
+         control.font.underline;
+}
+
+// The dialog laid out again at another resolution (moved to a monitor of another scale): its
+// client area, each control's place and size from its twips, the fonts and the picture.
+void LayOut(DialogState& state, int dpiX, int dpiY) {
+  RECT window{};
+  RECT client{};
+  GetWindowRect(state.hwnd, &window);
+  GetClientRect(state.hwnd, &client);
+  const int frameWidth = (window.right - window.left) - client.right;
+  const int frameHeight = (window.bottom - window.top) - client.bottom;
+  SetWindowPos(state.hwnd, nullptr, 0, 0,
+               TwipsToPixels(state.layout.clientWidth, dpiX) + frameWidth,
+               TwipsToPixels(state.layout.clientHeight, dpiY) + frameHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  std::vector<HFONT> fonts{MakeFont({}, dpiY)};
+  struct Placed {
+    std::string_view name;
+    int x;
+    int y;
+  };
+  std::vector<Placed> origins;
+  for (const Child& child : state.children) {
+    const ControlSpec& control = *child.control;
+    int x = TwipsToPixels(control.rect.x, dpiX);
+    int y = TwipsToPixels(control.rect.y, dpiY);
+    for (const Placed& parent : origins) {
+      if (parent.name == control.parent) {
+        x += parent.x;
+        y += parent.y;
+      }
+    }
+    origins.push_back({control.name, x, y});
+    SetWindowPos(child.hwnd, nullptr, x, y, TwipsToPixels(control.rect.width, dpiX),
+                 TwipsToPixels(control.rect.height, dpiY), SWP_NOZORDER | SWP_NOACTIVATE);
+    HFONT font = fonts.front();
+    if (HasOwnFont(control)) font = fonts.emplace_back(MakeFont(control.font, dpiY));
+    SendMessageA(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (control.kind == ControlKind::kPictureBox && control.picture) {
+      HICON picture = MakeScaledIcon(*control.picture, MulDiv(32, dpiX, 96));
+      state.icons.push_back(picture);
+      SendMessageA(child.hwnd, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(picture));
+    }
+  }
+  for (HFONT old : state.fonts) DeleteObject(old);
+  state.fonts = std::move(fonts);
+  InvalidateRect(state.hwnd, nullptr, TRUE);
+}
+
 bool TakesFocus(ControlKind kind) {
   switch (kind) {
     case ControlKind::kTabControl:
@@ -230,6 +283,15 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
       }
       break;
+    }
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale: where the system suggests, at its resolution.
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      LayOut(*state, LOWORD(wParam), HIWORD(wParam));
+      return 0;
     }
     case WM_CLOSE:
       // The program decides: it destroys the dialog or leaves it open.
@@ -418,8 +480,7 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
         TwipsToPixels(control.rect.width, dpiX), TwipsToPixels(control.rect.height, dpiY), hwnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     HFONT font = dialogFont;
-    if (!control.font.face.empty() || control.font.points > 0 || control.font.bold ||
-        control.font.underline) {
+    if (HasOwnFont(control)) {
       font = MakeFont(control.font, dpiY);
       state->fonts.push_back(font);
     }

@@ -420,14 +420,8 @@ TEST(Win32Preferences, KeyFilterLeaveFocusCheckAndApply) {
   EXPECT_FALSE(IsWindow(preferences));
 }
 
-TEST(Win32Preferences, LaidOutFromTwipsAtTheScreensResolution) {
-  Rig rig;
-  rig.frontEnd.Load();
-  rig.frontEnd.app.main.mnuPreferences_Click();
-  HWND preferences = rig.Dialog("Preferences");
-  ASSERT_NE(preferences, nullptr);
-  const int dpiX = ScreenDpiX();
-  const int dpiY = ScreenDpiY();
+// Preferences placed from its twips at `dpiX` by `dpiY` dots per inch.
+void ExpectPreferencesLaidOutAt(HWND preferences, int dpiX, int dpiY) {
   RECT client{};
   GetClientRect(preferences, &client);
   EXPECT_EQ(client.right, TwipsToPixels(5055, dpiX));
@@ -450,6 +444,37 @@ TEST(Win32Preferences, LaidOutFromTwipsAtTheScreensResolution) {
     EXPECT_EQ(rect.right - rect.left, TwipsToPixels(place.width, dpiX));
     EXPECT_EQ(rect.bottom - rect.top, TwipsToPixels(place.height, dpiY));
   }
+  // The dialog font, 8 points high at this resolution.
+  LOGFONTA font{};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(
+                 Win32DialogToolkit::Control(preferences, "txtRefreshTime"), WM_GETFONT, 0, 0)),
+             sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -MulDiv(8, dpiY, 72));
+}
+
+TEST(Win32Preferences, LaidOutFromTwipsAtTheScreensResolutionAndAgainOnAnotherMonitor) {
+  Rig rig;
+  rig.frontEnd.Load();
+  rig.frontEnd.app.main.mnuPreferences_Click();
+  HWND preferences = rig.Dialog("Preferences");
+  ASSERT_NE(preferences, nullptr);
+  {
+    SCOPED_TRACE("at the screen's resolution");
+    ExpectPreferencesLaidOutAt(preferences, ScreenDpiX(), ScreenDpiY());
+  }
+  // Moved to a monitor at 150%: the system suggests a place and tells the new resolution.
+  RECT suggested{};
+  GetWindowRect(preferences, &suggested);
+  suggested.right = suggested.left + (suggested.right - suggested.left) * 3 / 2;
+  suggested.bottom = suggested.top + (suggested.bottom - suggested.top) * 3 / 2;
+  SendMessageA(preferences, WM_DPICHANGED, MAKEWPARAM(144, 144),
+               reinterpret_cast<LPARAM>(&suggested));
+  RECT placed{};
+  GetWindowRect(preferences, &placed);
+  EXPECT_EQ(placed.left, suggested.left);
+  EXPECT_EQ(placed.top, suggested.top);
+  SCOPED_TRACE("at 144 dots per inch");
+  ExpectPreferencesLaidOutAt(preferences, 144, 144);
 }
 
 TEST(Win32MainWindow, CloseAndSessionEndRunTheShutdown) {
