@@ -39,7 +39,7 @@ std::string PrivateFolder(const std::string& folder) {
 // Where the user's cache goes: $XDG_CACHE_HOME, else $HOME/.cache, else the password
 // database's home folder's .cache.
 std::string CacheFolder() {
-  if (const std::string cache = Variable("XDG_CACHE_HOME"); !cache.empty()) return cache;
+  if (std::string cache = Variable("XDG_CACHE_HOME"); !cache.empty()) return cache;
   if (const std::string home = Variable("HOME"); !home.empty()) return home + "/.cache";
   const passwd* entry = getpwuid(geteuid());
   return entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/'
