@@ -14,7 +14,11 @@
 #include "platform/windows/pdh_perf_data.h"
 #include "platform/windows/windows_clock.h"
 #else
+#include <cerrno>
+
+#include "frontends/console/console_popups.h"
 #include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_port.h"
 #include "platform/linux/proc_perf_data.h"
 #endif
 #include "shell/application.h"
@@ -89,6 +93,36 @@ void BM_Tick(benchmark::State& state, Counters counters, Port wire) {
   }
 }
 
+#ifndef _WIN32
+// No parallel port at the address and direct access refused: every write fails. The real
+// lookups (the kernel's port list, its I/O ranges) with the last call answered here, so the
+// benchmark never writes to a port even where it could, and takes no port lock.
+class RefusingPortSystem : public lumeroth::linux_platform::LinuxPortSystem {
+ public:
+  int Ioperm(unsigned long, unsigned long, bool) override { return EPERM; }
+  int LockPort(std::int64_t, std::string&) override { return 0; }
+};
+
+// A tick of the headless terminal program (a service) on that port: each failed write is an
+// "Error" box, which, with nobody to answer it, goes to the box log and is counted there.
+// Beside FakeCountersNullPort it shows what a failing port costs over a working one.
+void BM_TickFailingPort(benchmark::State& state) {
+  RefusingPortSystem system;
+  lumeroth::linux_platform::LinuxPortIO port(system, 0xFFF0);
+  lumeroth::console::ConsoleLoop loop;
+  lumeroth::console::ConsoleScreen screen(loop, nullptr, nullptr);
+  lumeroth::console::ConsoleMessageBoxes boxes(loop, screen);
+  std::unique_ptr<lumeroth::PerfData> perf = Parts::MakeFakeCounters();
+  lumeroth::fake::FakeClock clock;
+  lumeroth::fake::FakeProgram program(port, clock, *perf, LUMEROTH_FONT_FOLDER, 0x7FFFFFFF, &boxes);
+  program.app.main.Form_Load();
+  for (auto _ : state) {
+    program.app.main.tmrOneSecond_Timer();
+    program.notifyIcon.calls.clear();
+  }
+}
+#endif
+
 }  // namespace
 
 #ifdef _WIN32
@@ -106,6 +140,7 @@ BENCHMARK_CAPTURE(BM_Tick, ProcCountersVirtualDisplay, Counters::kSystem, Port::
 BENCHMARK_CAPTURE(BM_Tick, ProcCountersNullPort, Counters::kSystem, Port::kNull)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK(BM_TickFailingPort)->Unit(benchmark::kMicrosecond)->UseRealTime();
 #endif
 BENCHMARK_CAPTURE(BM_Tick, FakeCountersVirtualDisplay, Counters::kFake, Port::kVirtualDisplay)
     ->Unit(benchmark::kMicrosecond)

@@ -54,7 +54,12 @@ void modNoritakeVFD::Refuse(std::string_view prefix, std::int16_t value, bool he
 
 void modNoritakeVFD::ReportError(const Failure& failure) {
   OpenBox open(iOpenBoxes_);
-  ShowErrorReport(boxes_, failure);
+  // A port that fails fails the same way write after write: its report's text is made once.
+  if (report_.empty() || failure.Id() != reportId_) {
+    reportId_ = failure.Id();
+    report_ = ErrorReportText(failure);
+  }
+  boxes_.ShowKeyed(reportId_, report_, kErrorTitle, MessageButtons::kOk, MessageIcon::kError);
 }
 
 void modNoritakeVFD::ClearDisplayBuffer() {

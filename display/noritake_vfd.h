@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "display/display_buffer.h"
@@ -88,6 +89,9 @@ class modNoritakeVFD {
   MessageBoxes& boxes_;
   Clock& clock_;
   int iOpenBoxes_ = 0;
+  // The last error report's text and the failure it was made for.
+  std::string report_;
+  std::uint64_t reportId_ = 0;
 };
 
 }  // namespace lumeroth

@@ -55,8 +55,11 @@ constexpr char kDataRefusal[] = "An invalid data byte was specified (> 1 byte.) 
 }  // namespace
 
 void modNoritakeVFD::WritePort(std::int32_t port, std::int16_t value) {
-  // Callers pass 0..255 only, so the word's high half is 0.
-  port_.DlPortWritePortUshort(port, static_cast<std::uint16_t>(value));
+  // Callers pass 0..255 only, so the word's high half is 0. A port that fails every write
+  // hands its failure back rather than raising it: thousands a frame must stay cheap.
+  if (const Failure* failure = port_.TryWrite(port, static_cast<std::uint16_t>(value))) {
+    ReportError(*failure);
+  }
 }
 
 void modNoritakeVFD::WriteControl(std::int16_t iData) {

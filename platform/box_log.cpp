@@ -7,13 +7,35 @@ BoxLog::~BoxLog() {
 }
 
 void BoxLog::Write(const std::string& line) {
-  const auto found = repeats_.find(line);
-  if (found == repeats_.end()) {
-    if (repeats_.size() < kRemembered) repeats_.emplace(line, 0);
+  last_ = repeats_.find(line);
+  lastUnremembered_.clear();
+  if (last_ == repeats_.end()) {
+    if (repeats_.size() < kRemembered) {
+      last_ = repeats_.emplace(line, 0).first;
+    } else {
+      lastUnremembered_ = line;
+    }
     std::fprintf(out_, "%s\n", line.c_str());
   } else {
-    ++found->second;
+    ++last_->second;
   }
+  SummariseWhenDue();
+}
+
+void BoxLog::WriteAgain() {
+  if (last_ == repeats_.end()) {
+    if (!lastUnremembered_.empty()) std::fprintf(out_, "%s\n", lastUnremembered_.c_str());
+  } else {
+    ++last_->second;
+  }
+  constexpr std::uint32_t kClockEvery = 64;
+  if (++againSinceClock_ >= kClockEvery) {
+    againSinceClock_ = 0;
+    SummariseWhenDue();
+  }
+}
+
+void BoxLog::SummariseWhenDue() {
   if (std::chrono::steady_clock::now() - lastSummary_ >= kRepeatSummary) WriteRepeats();
 }
 

@@ -21,6 +21,9 @@ class BoxLog {
 
   // Writes the box's line the first time it is seen, else counts it.
   void Write(const std::string& line);
+  // The line last given to Write, once more, without looking it up: what a port that fails
+  // every write costs is a count. The clock for the minute's summary is read on every 64th.
+  void WriteAgain();
   // Writes how often each box came back since it was last said.
   void WriteRepeats();
 
@@ -29,8 +32,14 @@ class BoxLog {
 
  private:
   std::FILE* out_;
+  void SummariseWhenDue();
+
   std::map<std::string, std::uint64_t, std::less<>> repeats_;  // line -> times since said
   std::chrono::steady_clock::time_point lastSummary_ = std::chrono::steady_clock::now();
+  // The line last written: its entry, or, past the remembered ones, the line itself.
+  std::map<std::string, std::uint64_t, std::less<>>::iterator last_ = repeats_.end();
+  std::string lastUnremembered_;
+  std::uint32_t againSinceClock_ = 0;
 };
 
 }  // namespace lumeroth

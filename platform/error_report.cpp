@@ -4,13 +4,17 @@
 
 namespace lumeroth {
 
-void ShowErrorReport(MessageBoxes& boxes, const Failure& failure) {
+std::string ErrorReportText(const Failure& failure) {
   std::string text = "An error has occured: ";
   text += "\r\n";
   text += std::to_string(failure.Number());
   text += " - ";
-  text += failure.Description();
-  boxes.Show(text, kErrorTitle, MessageButtons::kOk, MessageIcon::kError);
+  text += failure.what();
+  return text;
+}
+
+void ShowErrorReport(MessageBoxes& boxes, const Failure& failure) {
+  boxes.Show(ErrorReportText(failure), kErrorTitle, MessageButtons::kOk, MessageIcon::kError);
 }
 
 }  // namespace lumeroth

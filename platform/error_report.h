@@ -12,5 +12,7 @@ inline constexpr char kErrorTitle[] = "Error";
 
 // "An error has occured: " CR LF number " - " description, title "Error", OK, error icon.
 void ShowErrorReport(MessageBoxes& boxes, const Failure& failure);
+// The report's text alone.
+std::string ErrorReportText(const Failure& failure);
 
 }  // namespace lumeroth

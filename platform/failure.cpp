@@ -1,5 +1,7 @@
 #include "platform/failure.h"
 
+#include <atomic>
+
 namespace lumeroth {
 
 const char* DescribeFailure(std::int32_t number) {
@@ -27,8 +29,14 @@ const char* DescribeFailure(std::int32_t number) {
   }
 }
 
+namespace {
+std::atomic<std::uint64_t> lastFailureId{0};
+}  // namespace
+
 Failure::Failure(std::int32_t number, const std::string& description)
-    : std::runtime_error(description), number_(number) {}
+    : std::runtime_error(description),
+      number_(number),
+      id_(lastFailureId.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 Failure::Failure(std::int32_t number) : Failure(number, DescribeFailure(number)) {}
 

@@ -34,9 +34,13 @@ class Failure : public std::runtime_error {
 
   std::int32_t Number() const { return number_; }
   std::string Description() const { return what(); }
+  // The same for every copy of one failure and for no other: a report made for it can be
+  // shown again without comparing texts.
+  std::uint64_t Id() const { return id_; }
 
  private:
   std::int32_t number_;
+  std::uint64_t id_;
 };
 
 [[noreturn]] void RaiseOverflow();

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/failure.h"
 
 namespace lumeroth {
 
@@ -29,6 +32,22 @@ class PortIO {
                                  std::uint16_t /*byte*/, std::uint16_t /*pulse*/) {
     return false;
   }
+  // The same write with its failure handed back rather than raised: nullptr once written,
+  // else the failure, valid until the next write. A port that fails every write answers from
+  // what it already knows, without the cost of an exception each time; the default raises
+  // and catches. (A failure may still be raised, as DlPortWritePortUshort does.)
+  virtual const Failure* TryWrite(std::int32_t port, std::uint16_t value) {
+    try {
+      DlPortWritePortUshort(port, value);
+      return nullptr;
+    } catch (const Failure& failure) {
+      caught_ = failure;
+      return &*caught_;
+    }
+  }
+
+ private:
+  std::optional<Failure> caught_;
 };
 
 }  // namespace lumeroth

@@ -42,18 +42,27 @@ PortTrace::~PortTrace() {
   std::fclose(file_);
 }
 
+int PortTrace::Record(std::int32_t port, std::uint16_t value) {
+  if (file_ == nullptr) return 0;
+  char line[32];
+  // A negative port shows as its 32-bit two's complement, like any other hex dump of it.
+  const int length =
+      std::snprintf(line, sizeof line, kLineFormat, static_cast<unsigned>(port), unsigned{value});
+  pending_.append(line, static_cast<std::size_t>(length));
+  return pending_.size() >= kBufferSize ? WritePending() : 0;
+}
+
 void PortTrace::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
-  int traceError = 0;
-  if (file_ != nullptr) {
-    char line[32];
-    // A negative port shows as its 32-bit two's complement, like any other hex dump of it.
-    const int length =
-        std::snprintf(line, sizeof line, kLineFormat, static_cast<unsigned>(port), unsigned{value});
-    pending_.append(line, static_cast<std::size_t>(length));
-    if (pending_.size() >= kBufferSize) traceError = WritePending();
-  }
+  const int traceError = Record(port, value);
   wrapped_.DlPortWritePortUshort(port, value);
   if (traceError != 0) RaiseWriteFailure(traceError);
+}
+
+const Failure* PortTrace::TryWrite(std::int32_t port, std::uint16_t value) {
+  const int traceError = Record(port, value);
+  const Failure* failure = wrapped_.TryWrite(port, value);
+  if (traceError != 0) RaiseWriteFailure(traceError);
+  return failure;
 }
 
 int PortTrace::WritePending() {

@@ -26,6 +26,7 @@ class PortTrace : public PortIO {
   // the write has been passed on) and the trace stops; the writes themselves go on.
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
   void LookAgain() override { wrapped_.LookAgain(); }
+  const Failure* TryWrite(std::int32_t port, std::uint16_t value) override;
 
   // Lines are buffered; this pushes them to the file, raising a failure as a write does.
   void Flush();
@@ -42,6 +43,8 @@ class PortTrace : public PortIO {
   // Writes the buffer out, carrying on after a signal interrupts a slow file (a pipe); the
   // error number of a failed write, or 0.
   int WritePending();
+  // Adds the write's line; the error number when the buffer could not be written out, or 0.
+  int Record(std::int32_t port, std::uint16_t value);
   [[noreturn]] void RaiseWriteFailure(int error);
 
   PortIO& wrapped_;

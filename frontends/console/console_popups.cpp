@@ -5,23 +5,44 @@
 
 namespace lumeroth::console {
 
+void ConsoleMessageBoxes::ShowKeyed(std::uint64_t key, std::string_view text,
+                                    std::string_view title, MessageButtons, MessageIcon icon) {
+  Present(key, text, title, icon);
+}
+
 void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, MessageButtons,
                                MessageIcon icon) {
+  Present(0, text, title, icon);
+}
+
+void ConsoleMessageBoxes::Present(std::uint64_t key, std::string_view text, std::string_view title,
+                                  MessageIcon icon) {
   const char* symbol = icon == MessageIcon::kError         ? "(x) "
                        : icon == MessageIcon::kExclamation ? "(!) "
                        : icon == MessageIcon::kInformation ? "(i) "
                                                            : "";
-  std::string body(text);
   // Once the program is closing (the loop stopped), nobody is asked either.
   const bool unattended = loop_.InputEnded() || loop_.Stopped();
   if (!screen_.Terminal() || unattended) {
     // Nobody can press OK: write the box down (to the journal, for a service) and go on as
-    // if it was dismissed.
-    std::string out = "[" + std::string(title) + "] " + std::string(symbol);
-    for (char c : body) out += c == '\r' ? ' ' : c == '\n' ? ' ' : c;
-    log.Write(out);
+    // if it was dismissed. A port that fails every write shows the same box thousands of
+    // times a frame: it is counted, its line made once (and, keyed, not even compared).
+    if (key != 0 && key == loggedKey_) {
+      log.WriteAgain();
+    } else if (text != loggedText_ || title != loggedTitle_ || icon != loggedIcon_) {
+      loggedText_ = text;
+      loggedTitle_ = title;
+      loggedIcon_ = icon;
+      loggedLine_ = "[" + std::string(title) + "] " + std::string(symbol);
+      for (char c : text)
+        loggedLine_ += c == ' ' ? ' ' : c == ' ' ? ' ' : c; log.Write(loggedLine_);
+    } else {
+      log.WriteAgain();
+    }
+    loggedKey_ = key;
     if (unattended) return;
   }
+  std::string body(text);
   std::vector<StyledLine> lines;
   lines.push_back({{" " + std::string(title) + " ", kInverseStyle}});
   std::size_t start = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "frontends/console/console_loop.h"
@@ -21,12 +22,22 @@ class ConsoleMessageBoxes : public MessageBoxes {
   ConsoleMessageBoxes(ConsoleLoop& loop, ConsoleScreen& screen) : loop_(loop), screen_(screen) {}
   void Show(std::string_view text, std::string_view title, MessageButtons buttons,
             MessageIcon icon) override;
+  void ShowKeyed(std::uint64_t key, std::string_view text, std::string_view title,
+                 MessageButtons buttons, MessageIcon icon) override;
 
   BoxLog log;
 
  private:
+  void Present(std::uint64_t key, std::string_view text, std::string_view title, MessageIcon icon);
+
   ConsoleLoop& loop_;
   ConsoleScreen& screen_;
+  // The last box written to the log, and its line; its key when it came with one, else 0.
+  std::uint64_t loggedKey_ = 0;
+  std::string loggedText_;
+  std::string loggedTitle_;
+  MessageIcon loggedIcon_ = MessageIcon::kNone;
+  std::string loggedLine_;
 };
 
 class ConsolePopupMenu : public PopupMenu {

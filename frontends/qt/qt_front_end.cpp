@@ -20,6 +20,12 @@ void WatchedPort::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) 
   if (!redraw_.isActive()) redraw_.start();
 }
 
+const Failure* WatchedPort::TryWrite(std::int32_t port, std::uint16_t value) {
+  const Failure* failure = port_.TryWrite(port, value);
+  if (!redraw_.isActive()) redraw_.start();
+  return failure;
+}
+
 bool QuitFilter::eventFilter(QObject* watched, QEvent* event) {
   if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit) return false;
   onQuit_();

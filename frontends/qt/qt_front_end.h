@@ -40,6 +40,7 @@ class WatchedPort : public PortIO {
   WatchedPort(PortIO& port, std::function<void()> changed);
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
   void LookAgain() override { port_.LookAgain(); }
+  const Failure* TryWrite(std::int32_t port, std::uint16_t value) override;
 
  private:
   PortIO& port_;

@@ -43,10 +43,12 @@ constexpr char kNotes[] =
 
 // Windows has no list of parallel ports to look in: the driver is the module's way in.
 constexpr PortHelp kPortHelp{
-    "through the port-I/O driver (dlportio.dll, beside the program or in the system folder).",
+    "through the port-I/O driver (dlportio.dll, else InpOut's inpoutx64.dll or inpout32.dll,\n"
+    "beside the program or in the system folder).",
     "the module through the port-I/O driver (the default): Windows has\n"
     "                   no list of ports to look in, so this is --port hardware",
-    "say where Windows shows the port's address, and exit"};
+    "say which port-I/O driver would be used and where Windows shows\n"
+    "                   the port's address, and exit"};
 
 // The instance check asked once, before anything is written, and its answer kept for the
 // program's own start-up: a second instance must not touch the first one's trace file.
@@ -138,9 +140,13 @@ int main() {
       ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kNotes,
                        std::vector<std::string_view>(typed.begin(), typed.end()), kPortHelp);
   if (line.action == CommandLine::Action::kListPorts) {
-    Say("Windows keeps no list of parallel ports for programs to read: the port's address is\n"
-        "in the Device Manager (the port's Resources tab, its first I/O range), and --address\n"
-        "names it (0x378 when not given).\n",
+    windows_platform::DlPortIO driver;
+    const windows_platform::DlPortIO::Reached reached = driver.Reach();
+    Say((reached.ok ? "Port-I/O driver: " + driver.LibraryPath() + "\n"
+                    : "Port-I/O driver: none: " + reached.message + "\n") +
+            "Windows keeps no list of parallel ports for programs to read: the port's address is\n"
+            "in the Device Manager (the port's Resources tab, its first I/O range), and\n"
+            "--address names it (0x378 when not given).\n",
         false);
     return kExitOk;
   }
@@ -163,6 +169,16 @@ int main() {
   AnsweredInstanceCheck answered(previous);
 
   windows_platform::DlPortIO driver;
+  // Asked for by name, the module's driver is loaded before the first write and its absence
+  // said once; without the option every failed write is reported, as the program always did.
+  if (options.port == PortChoice::kHardware && !previous) {
+    const windows_platform::DlPortIO::Reached reached = driver.Reach();
+    if (!reached.ok) {
+      Say(std::string(kProgram) + ": cannot use the parallel port: " + reached.message + "\n",
+          true);
+      return kExitFailure;
+    }
+  }
   VirtualDisplay virtualDisplay(options.address);
   virtualDisplay.KeepBytes(false);
   MiswiredPort miswired(virtualDisplay, options.miswire, options.address);

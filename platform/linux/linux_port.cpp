@@ -405,16 +405,11 @@ LinuxPortIO::Reached LinuxPortIO::Reach() {
   if (way_ != Way::kNone) return {true, notice_};
   mayLook_ = false;
   Attempt attempt;
-  if (Try(attempt)) {
-    failedError_ = 0;
-    failedDescription_.clear();
-    return {true, notice_};
-  }
+  if (Try(attempt)) return {true, notice_};
   system_.UnlockPort(base_);
-  // Formatted once here, so each write that fails until the next look costs a copy.
-  failedError_ = attempt.error;
-  failedDescription_ =
-      ErrorText(attempt.error) + " (the port at " + Hex(base_, 3) + ": " + attempt.detail + ")";
+  // Made once here: each write that fails until the next look hands this one back.
+  failed_ = Failure(attempt.error, ErrorText(attempt.error) + " (the port at " + Hex(base_, 3) +
+                                       ": " + attempt.detail + ")");
   return {false, attempt.advice};
 }
 
@@ -523,10 +518,14 @@ bool LinuxPortIO::ClaimPpdev(const std::string& name, Attempt& attempt) {
   return true;
 }
 
+const Failure* LinuxPortIO::TryWrite(std::int32_t port, std::uint16_t value) {
+  if (way_ == Way::kNone && (!mayLook_ || !Reach().ok)) return &failed_;
+  DlPortWritePortUshort(port, value);
+  return nullptr;
+}
+
 void LinuxPortIO::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
-  if (way_ == Way::kNone && (!mayLook_ || !Reach().ok)) {
-    throw Failure(failedError_, failedDescription_);
-  }
+  if (way_ == Way::kNone && (!mayLook_ || !Reach().ok)) throw failed_;
   if (port != base_ + kDataOffset && port != base_ + kControlOffset) {
     throw Failure(EINVAL, ErrorText(EINVAL) + " (port " + Hex(port, 3) +
                               " is not a register of the parallel port at " + Hex(base_, 3) + ")");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/port_io.h"
 
@@ -129,6 +130,7 @@ class LinuxPortIO : public PortIO {
   // fails at once with what that attempt found, as a Failure with the errno and its text.
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
   void LookAgain() override { mayLook_ = true; }
+  const Failure* TryWrite(std::int32_t port, std::uint16_t value) override;
 
   // Where the parallel port drivers list their ports, and where ppdev's devices are.
   static constexpr char kParportFolder[] = "/proc/sys/dev/parport";
@@ -153,8 +155,7 @@ class LinuxPortIO : public PortIO {
   std::string device_;  // "/dev/parport0" once claimed
   std::string notice_;  // what Reach() says once it succeeded
   bool mayLook_ = true;
-  int failedError_ = 0;  // what the last attempt found, raised again until LookAgain()
-  std::string failedDescription_;
+  Failure failed_{0, ""};  // what the last attempt found, given again until LookAgain()
 };
 
 }  // namespace lumeroth::linux_platform

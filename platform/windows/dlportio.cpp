@@ -13,7 +13,7 @@ namespace {
 
 constexpr bool kSixtyFourBit = sizeof(void*) == 8;
 
-[[noreturn]] void RaiseSystemError(std::uint32_t error, const std::string& what) {
+std::string DescribeLoadError(std::uint32_t error, const std::string& what) {
   std::string description = SystemErrorText(error, what);
   if (error == ERROR_BAD_EXE_FORMAT) {
     // The commonest cause by far: the 32-bit driver copied beside the 64-bit program.
@@ -22,7 +22,7 @@ constexpr bool kSixtyFourBit = sizeof(void*) == 8;
                                        "64-bit port-I/O driver, or use the 32-bit program)"
                                  : " (" + what + " is not a 32-bit library)";
   }
-  throw Failure(static_cast<std::int32_t>(error), description);
+  return description;
 }
 
 std::string SystemFolder() {
@@ -114,23 +114,76 @@ std::string FillInserts(std::string_view message, std::string_view subject) {
   return result;
 }
 
-DlPortIO::DlPortIO(std::string libraryName) : libraryName_(std::move(libraryName)) {}
+std::vector<std::string> DlPortIO::DriverLibraries() {
+  return {kLibraryName, kInpOutName};
+}
+
+DlPortIO::DlPortIO(std::vector<std::string> libraryNames)
+    : libraryNames_(std::move(libraryNames)) {}
+
+DlPortIO::DlPortIO(std::string libraryName)
+    : DlPortIO(std::vector<std::string>{std::move(libraryName)}) {}
 
 DlPortIO::~DlPortIO() {
   if (library_ != nullptr) FreeLibrary(static_cast<HMODULE>(library_));
 }
 
-void DlPortIO::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
-  if (entry_ == nullptr) {
-    if (library_ == nullptr) {
-      std::uint32_t error = ERROR_SUCCESS;
-      library_ = LoadFromProgramOrSystemFolder(libraryName_, true, error);
-      if (library_ == nullptr) RaiseSystemError(error, libraryName_);
+bool DlPortIO::Load() {
+  mayLook_ = false;
+  // The first library that loads and has the entry is the driver. Failing that, one that is
+  // there but unusable (the other word size, no entry) says more than one that is not there.
+  std::uint32_t failed = ERROR_MOD_NOT_FOUND;
+  std::string culprit = libraryNames_.empty() ? std::string(kLibraryName) : libraryNames_[0];
+  for (const std::string& name : libraryNames_) {
+    std::uint32_t error = ERROR_SUCCESS;
+    auto* library = static_cast<HMODULE>(LoadFromProgramOrSystemFolder(name, true, error));
+    if (library != nullptr) {
+      FARPROC entry = GetProcAddress(library, kEntryName);
+      if (entry != nullptr) {
+        library_ = library;
+        entry_ = reinterpret_cast<Entry>(reinterpret_cast<void*>(entry));
+        return true;
+      }
+      error = GetLastError();
+      FreeLibrary(library);
     }
-    FARPROC entry = GetProcAddress(static_cast<HMODULE>(library_), kEntryName);
-    if (entry == nullptr) RaiseSystemError(GetLastError(), libraryName_);
-    entry_ = reinterpret_cast<Entry>(reinterpret_cast<void*>(entry));
+    if (failed == ERROR_MOD_NOT_FOUND && error != ERROR_MOD_NOT_FOUND) {
+      failed = error;
+      culprit = name;
+    }
   }
+  // Made once: each write that fails until the next look hands this one back.
+  failed_ = Failure(static_cast<std::int32_t>(failed), DescribeLoadError(failed, culprit));
+  return false;
+}
+
+DlPortIO::Reached DlPortIO::Reach() {
+  if (entry_ != nullptr || Load()) return {true, {}};
+  std::string names;
+  for (std::size_t i = 0; i < libraryNames_.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == libraryNames_.size() ? " or " : ", ") + libraryNames_[i];
+  }
+  return {false, "no port-I/O driver could be loaded (" + failed_.Description() +
+                     "). Install one (" + names +
+                     ", with its driver) so that its library is beside the program, in " +
+                     FolderOf(ExecutablePath()) + ", or in the system folder, " + SystemFolder()};
+}
+
+std::string DlPortIO::LibraryPath() const {
+  if (library_ == nullptr) return {};
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(library_), path, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? Utf8(std::wstring_view(path, length)) : std::string();
+}
+
+const Failure* DlPortIO::TryWrite(std::int32_t port, std::uint16_t value) {
+  if (entry_ == nullptr && (!mayLook_ || !Load())) return &failed_;
+  entry_(static_cast<unsigned long>(static_cast<std::uint32_t>(port)), value);
+  return nullptr;
+}
+
+void DlPortIO::DlPortWritePortUshort(std::int32_t port, std::uint16_t value) {
+  if (entry_ == nullptr && (!mayLook_ || !Load())) throw failed_;
   entry_(static_cast<unsigned long>(static_cast<std::uint32_t>(port)), value);
 }
 

@@ -1,13 +1,16 @@
-// Port writes on Windows through the port-I/O driver's library, dlportio.dll, and its entry
-// DlPortWritePortUshort(ULONG port, USHORT value). The library is loaded only from the
-// program's own folder or the system folders, never from the current folder or PATH, so a
-// planted copy elsewhere is not picked up.
+// Port writes on Windows through the port-I/O driver's library and its entry
+// DlPortWritePortUshort(ULONG port, USHORT value): dlportio.dll, else InpOut's library of the
+// program's word size (inpoutx64.dll, inpout32.dll), which exports the same entry. A library is
+// loaded only from the program's own folder or the system folders, never from the current
+// folder or PATH, so a planted copy elsewhere is not picked up.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/failure.h"
 #include "platform/port_io.h"
 
 namespace lumeroth::windows_platform {
@@ -15,29 +18,49 @@ namespace lumeroth::windows_platform {
 class DlPortIO : public PortIO {
  public:
   static constexpr char kLibraryName[] = "dlportio.dll";
+  static constexpr const char* kInpOutName = sizeof(void*) == 8 ? "inpoutx64.dll" : "inpout32.dll";
   static constexpr char kEntryName[] = "DlPortWritePortUshort";
+  // The libraries looked for, in order: dlportio.dll, then InpOut's.
+  static std::vector<std::string> DriverLibraries();
 
-  // `libraryName` is the file looked for; tests name one that is not there.
-  explicit DlPortIO(std::string libraryName = kLibraryName);
+  // `libraryNames` are the files looked for, in order; tests name their own.
+  explicit DlPortIO(std::vector<std::string> libraryNames = DriverLibraries());
+  explicit DlPortIO(std::string libraryName);
   ~DlPortIO() override;
   DlPortIO(const DlPortIO&) = delete;
   DlPortIO& operator=(const DlPortIO&) = delete;
 
-  // Looks the library and its entry up when a write is made and keeps them once found. While
-  // either cannot be found, raises a Failure with the system's error number and its text
-  // (126, "The specified module could not be found." for a missing library); a driver built
-  // for the other word size is named as such.
+  // Looks a library and its entry up at the first write, and again at the first write after
+  // each LookAgain() (a new frame or initialisation), and keeps them once found. Until found,
+  // every write raises a Failure with the system's error number and its text from the last
+  // look (126, "The specified module could not be found." for a missing library); a driver
+  // built for the other word size is named as such.
   void DlPortWritePortUshort(std::int32_t port, std::uint16_t value) override;
+  void LookAgain() override { mayLook_ = true; }
+  const Failure* TryWrite(std::int32_t port, std::uint16_t value) override;
 
-  // True once the library and its entry have been found.
+  // Loads the driver now, for a start-up that wants to say at once what is wrong: not found,
+  // `message` says what was looked for, where, and what to do.
+  struct Reached {
+    bool ok = false;
+    std::string message;
+  };
+  Reached Reach();
+
+  // True once the library and its entry have been found; the library's full path then.
   bool Loaded() const { return entry_ != nullptr; }
+  std::string LibraryPath() const;
 
  private:
   using Entry = void(__stdcall*)(unsigned long port, unsigned short value);
 
-  std::string libraryName_;
+  bool Load();
+
+  std::vector<std::string> libraryNames_;
   void* library_ = nullptr;  // HMODULE
   Entry entry_ = nullptr;
+  bool mayLook_ = true;
+  Failure failed_{0, ""};  // what the last look found, given again until LookAgain()
 };
 
 // Loads `name` from the program's folder, else the system folder, never from anywhere else.

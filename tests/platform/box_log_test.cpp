@@ -25,10 +25,15 @@ TEST(BoxLogTest, BoxesPastTheRememberedOnesAreAlwaysWrittenSoMemoryStaysBounded)
     log.Write("box 0");
     log.Write("one too many");
     log.Write("one too many");
+    log.WriteAgain();  // not remembered: written again, as Write would
+    log.Write("box 1");
+    log.WriteAgain();
+    log.WriteAgain();
   }
   const std::string text = Contents(out);
   std::fclose(out);
-  EXPECT_NE(text.find("box 255\none too many\none too many\nbox 0 (1 more times)\n"),
+  EXPECT_NE(text.find("box 255\none too many\none too many\none too many\nbox 0 (1 more "
+                      "times)\nbox 1 (3 more times)\n"),
             std::string::npos)
       << text.substr(text.size() > 200 ? text.size() - 200 : 0);
 }

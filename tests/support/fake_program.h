@@ -14,12 +14,13 @@
 namespace lumeroth::fake {
 
 struct FakeProgram {
+  // `otherBoxes`, when given, takes the boxes in place of the recording fake.
   FakeProgram(PortIO& port, Clock& clock, PerfData& perf, std::string fontFolder,
-              std::int32_t maximumInterval = 0x7FFFFFFF)
+              std::int32_t maximumInterval = 0x7FFFFFFF, MessageBoxes* otherBoxes = nullptr)
       : timer(nullptr, maximumInterval),
         environment(std::move(fontFolder), {1, 0, 0}),
-        app{{port, boxes, clock, perf, timer, notifyIcon, popupMenu, dialogs, iconHandles, instance,
-             environment, shellOpen, window}} {}
+        app{{port, otherBoxes != nullptr ? *otherBoxes : boxes, clock, perf, timer, notifyIcon,
+             popupMenu, dialogs, iconHandles, instance, environment, shellOpen, window}} {}
 
   RecordingMessageBoxes boxes;
   FakeTimer timer;

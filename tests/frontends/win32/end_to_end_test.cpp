@@ -222,6 +222,36 @@ TEST(LumerothExe, ThreeTicksThroughTheDriverLibrary) {
   ExpectStartThreeFramesAndSwitchOff(Decode(record));
 }
 
+// The 64-bit users' driver: InpOut's library alone beside the program, at another address.
+TEST(LumerothExe, ThroughInpOutAtAnotherAddress) {
+  ProgramFolder folder;
+  const std::string inpout = sizeof(void*) == 8 ? "inpoutx64.dll" : "inpout32.dll";
+  DeleteFileW(Utf16(folder.File("dlportio.dll")).c_str());
+  folder.Add(inpout, inpout);
+  const std::string record = folder.File("record.txt");
+  const Finished run = Start(folder, "--port hardware --address 0x278 --ticks 1", record);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
+  std::ifstream lines(record);
+  std::string port;
+  std::string value;
+  std::size_t writes = 0;
+  while (lines >> port >> value) {
+    ++writes;
+    EXPECT_TRUE(port == "0x278" || port == "0x27A") << port;
+  }
+  EXPECT_GT(writes, 4000u);
+
+  // No driver at all: said once at start-up, with what to do, and nothing else.
+  DeleteFileW(Utf16(folder.File(inpout)).c_str());
+  const Finished none = Start(folder, "--port hardware --ticks 1", folder.File("none.txt"));
+  EXPECT_EQ(none.exitCode, static_cast<DWORD>(kExitFailure)) << none.output;
+  EXPECT_NE(none.output.find("cannot use the parallel port: no port-I/O driver could be loaded"),
+            std::string::npos)
+      << none.output;
+  EXPECT_NE(none.output.find(inpout), std::string::npos) << none.output;
+  EXPECT_EQ(none.output.find("An error has occured"), std::string::npos) << none.output;
+}
+
 TEST(LumerothExe, ThreeTicksOnTheVirtualDisplayWithATrace) {
   ProgramFolder folder;
   const std::string record = folder.File("record.txt");

@@ -29,7 +29,8 @@ add_library(planted_library SHARED
 set_target_properties(planted_library PROPERTIES OUTPUT_NAME planted PREFIX ""
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/planted)
 target_link_options(planted_library PRIVATE -static -Wl,--kill-at)
-add_dependencies(frontends_win32_tests lumeroth recording_dlportio planted_library)
+add_dependencies(frontends_win32_tests lumeroth recording_dlportio recording_inpout
+  planted_library)
 set_target_properties(frontends_win32_tests PROPERTIES CROSSCOMPILING_EMULATOR
   "${win32_desktop};run;${win32_desktop_state};env;${win32_wine_env};${LUMEROTH_WINE}")
 gtest_discover_tests(frontends_win32_tests DISCOVERY_TIMEOUT 60

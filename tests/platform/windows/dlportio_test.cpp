@@ -111,6 +111,43 @@ TEST_F(RecordingDriver, WhatTheDriverReceivedIsWhatTheModuleShows) {
   EXPECT_TRUE(module.Picture() == frame);
 }
 
+TEST_F(RecordingDriver, WithoutDlportioTheInpOutLibraryOfThisWordSizeIsTheDriver) {
+  EXPECT_EQ(DlPortIO::DriverLibraries(),
+            (std::vector<std::string>{"dlportio.dll",
+                                      sizeof(void*) == 8 ? "inpoutx64.dll" : "inpout32.dll"}));
+  {
+    DlPortIO port(std::vector<std::string>{"lumeroth_no_such_driver.dll", DlPortIO::kInpOutName});
+    ASSERT_TRUE(port.Reach().ok);
+    EXPECT_NE(port.LibraryPath().find(DlPortIO::kInpOutName), std::string::npos)
+        << port.LibraryPath();
+    port.DlPortWritePortUshort(0x278, 0x5F);
+  }
+  EXPECT_EQ(Recorded(), "0x278 0x005F\n");
+}
+
+// A driver that is not there is looked for once a frame, not on every write: one installed
+// while the program runs is taken at the next frame.
+TEST_F(RecordingDriver, AMissingDriverIsLookedForAgainAtTheNextFrame) {
+  const std::string late = "lumeroth_late_driver.dll";
+  const std::filesystem::path besideUs = std::filesystem::path(FolderOf(ExecutablePath())) / late;
+  std::filesystem::remove(besideUs);
+  {
+    DlPortIO port(late);
+    const DlPortIO::Reached reached = port.Reach();
+    EXPECT_FALSE(reached.ok);
+    EXPECT_NE(reached.message.find("no port-I/O driver could be loaded"), std::string::npos);
+    EXPECT_NE(reached.message.find(late), std::string::npos) << reached.message;
+    std::filesystem::copy_file(std::filesystem::path(FolderOf(ExecutablePath())) / "dlportio.dll",
+                               besideUs);
+    EXPECT_EQ(WriteFailure(port).Number(), ERROR_MOD_NOT_FOUND) << "in the same frame";
+    port.LookAgain();
+    port.DlPortWritePortUshort(0x378, 0x42);
+    EXPECT_TRUE(port.Loaded());
+  }
+  EXPECT_EQ(Recorded(), "0x378 0x0042\n");
+  std::filesystem::remove(besideUs);
+}
+
 TEST(DlPortIO, AMissingLibraryFailsEveryWriteWithTheSystemsError) {
   DlPortIO port("lumeroth_no_such_driver.dll");
   for (int attempt = 0; attempt < 3; ++attempt) {

@@ -1,4 +1,5 @@
-// A stand-in for the port-I/O driver's library, built as dlportio.dll for the tests: it
+// A stand-in for the port-I/O driver's library, built as dlportio.dll for the tests (and as
+// InpOut's inpoutx64.dll or inpout32.dll, which has the same entry): it
 // makes no port access and records every call, one line each as the port trace writes them
 // ("0x37A 0x0005"), in the file named by LUMEROTH_DLPORTIO_RECORD (or dlportio-calls.txt in
 // the current folder). Each line is flushed at once, so the file is whole even if the
