@@ -34,8 +34,8 @@ void ConsoleMessageBoxes::Present(std::uint64_t key, std::string_view text, std:
       loggedTitle_ = title;
       loggedIcon_ = icon;
       loggedLine_ = "[" + std::string(title) + "] " + std::string(symbol);
-      for (char c : text)
-        loggedLine_ += c == ' ' ? ' ' : c == ' ' ? ' ' : c; log.Write(loggedLine_);
+      for (char c : text) loggedLine_ += c == '\r' ? ' ' : c == '\n' ? ' ' : c;
+      log.Write(loggedLine_);
     } else {
       log.WriteAgain();
     }

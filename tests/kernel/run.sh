@@ -59,7 +59,7 @@ root="$work/initramfs"
 rm -rf "$root"
 mkdir -p "$root"/{bin,lib,lib64,modules,lumeroth,etc,dev,proc,sys}
 busybox=$(command -v busybox)
-file -L "$busybox" | grep -q 'statically linked' || fail "$busybox is not static (busybox-static)"
+[[ "$(file -L "$busybox")" == *"statically linked"* ]] || fail "$busybox is not static (busybox-static)"
 cp "$busybox" "$root/bin/busybox"
 for m in drivers/parport/parport drivers/parport/parport_pc drivers/char/ppdev drivers/char/lp; do
   module=$(ls "$modules_dir/$m".ko* | head -n 1)
@@ -143,7 +143,7 @@ wire_is_trace() {  # base trace
   first=$(head -n 1 "$trace")
   kernel=$(awk -v first="$first" '$0 == first {print NR - 1; exit}' "$dir/wire.txt")
   if [ -z "$kernel" ] || [ "$kernel" -gt 2 ] ||
-    head -n "$kernel" "$dir/wire.txt" | grep -qv "^$(printf '0x%03X' $((base + 2))) "; then
+    grep -qv "^$(printf '0x%03X' $((base + 2))) " <(head -n "$kernel" "$dir/wire.txt"); then
     problem "the wire does not start with the trace: $(head -n 4 "$dir/wire.txt" | tr '\n' ' ')"
     return
   fi
@@ -157,7 +157,7 @@ wire_is_trace() {  # base trace
     "$dir/wire.log" >/dev/null 2>"$dir/state.txt"
   grep -q " 0 protocol violations" "$dir/state.txt" || problem "$(cat "$dir/state.txt")"
   # A frame was drawn: the module holds lit dots (switched off at the end or not).
-  tail -n +3 "$dir/wire.pbm" | grep -q 1 || problem "the wire drew nothing"
+  [ -n "$(tail -n +3 "$dir/wire.pbm" | tr -d '0 \n')" ] || problem "the wire drew nothing"
 }
 
 status_is() {  # expected
@@ -198,7 +198,8 @@ for name in "${cases[@]}"; do
     address_278)
       status_is 0
       wire_is_trace 0x278 "$dir/out/main.trace"
-      wire 0x278 | grep -q '^0x37' && problem "writes reached the port at 0x378"
+      wire 0x278 >"$dir/wire_278.txt"
+      ! grep -q '^0x37' "$dir/wire_278.txt" || problem "writes reached the port at 0x378"
       ;;
     no_rights)
       status_is 1
