@@ -690,8 +690,8 @@ TEST(LumerothExe, HelpFromExplorerComesInABoxThatReadsWell) {
         "\n--port auto: the module through the port-I/O driver (the default): Windows has no "
         "list of ports to look in, so this is --port hardware\n",
         "\nWith no options, the monitor runs on the display module at the parallel port "
-        "0x378, through the port-I/O driver (dlportio.dll, beside the program or in the system "
-        "folder).\n",
+        "0x378, through the port-I/O driver (dlportio.dll, else InpOut's inpoutx64.dll or "
+        "inpout32.dll, beside the program or in the system folder).\n",
         "add --port virtual to its Target."}) {
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n---\n" << help;
   }
