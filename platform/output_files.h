@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/port_trace.h"
+
 namespace lumeroth {
 
 class OutputFiles {
@@ -22,6 +24,10 @@ class OutputFiles {
   // to be made its folder and name. Empty when nothing can be said (a device or a pipe, which
   // any number of writers may share, or a folder that does not exist).
   virtual std::string Identity(const std::string& path) = 0;
+
+  // How the port trace opens its file: null for std::fopen; where file names are not bytes
+  // (UTF-16 on Windows), a function that reads the path as UTF-8.
+  virtual PortTrace::Opener TraceOpener() const { return nullptr; }
 };
 
 }  // namespace lumeroth

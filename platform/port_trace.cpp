@@ -23,9 +23,10 @@ std::string Reason(int error) {
 
 }  // namespace
 
-PortTrace::PortTrace(PortIO& wrapped, const std::string& path) : wrapped_(wrapped), path_(path) {
+PortTrace::PortTrace(PortIO& wrapped, const std::string& path, Opener open)
+    : wrapped_(wrapped), path_(path) {
   errno = 0;
-  file_ = std::fopen(path.c_str(), "w");
+  file_ = open != nullptr ? open(path, "w") : std::fopen(path.c_str(), "w");
   if (file_ == nullptr) {
     const int error = errno;
     throw Failure(ErrorNumber(error),

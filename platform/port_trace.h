@@ -13,9 +13,13 @@ namespace lumeroth {
 
 class PortTrace : public PortIO {
  public:
+  // How a file is opened, as std::fopen does; a system whose file names are not bytes (UTF-16
+  // on Windows) brings one that reads `path` as UTF-8.
+  using Opener = std::FILE* (*)(const std::string& path, const char* mode);
+
   // Creates the file (emptying an existing one); raises a Failure naming the file and the
   // reason when it cannot be created.
-  PortTrace(PortIO& wrapped, const std::string& path);
+  PortTrace(PortIO& wrapped, const std::string& path, Opener open = nullptr);
   // Writes what is still buffered, without a word if that fails: Close() is the checked end.
   ~PortTrace() override;
   PortTrace(const PortTrace&) = delete;

@@ -55,7 +55,7 @@ bool RunPolicy::Open(bool alreadyRunning, PortIO& wire) {
   alreadyRunning_ = alreadyRunning;
   if (alreadyRunning || options_.trace.empty()) return true;
   try {
-    trace_ = std::make_unique<PortTrace>(wire, options_.trace);
+    trace_ = std::make_unique<PortTrace>(wire, options_.trace, files_.TraceOpener());
   } catch (const Failure& failure) {
     SayFailure(failure);
     failed_ = true;

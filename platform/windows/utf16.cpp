@@ -30,4 +30,8 @@ std::string Utf8(std::wstring_view utf16) {
   return result;
 }
 
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return _wfopen(Utf16(path).c_str(), Utf16(mode).c_str());
+}
+
 }  // namespace lumeroth::windows_platform

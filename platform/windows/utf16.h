@@ -3,6 +3,7 @@
 // ANSI code page is.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,7 @@ namespace lumeroth::windows_platform {
 std::wstring Utf16(std::string_view utf8);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf8(std::wstring_view utf16);
+// std::fopen for a UTF-8 path (errno set as it sets it).
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 }  // namespace lumeroth::windows_platform

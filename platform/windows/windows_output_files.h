@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/output_files.h"
+#include "platform/windows/utf16.h"
 
 namespace lumeroth::windows_platform {
 
@@ -13,6 +14,7 @@ class WindowsOutputFiles : public OutputFiles {
  public:
   std::string WriteWhole(const std::string& path, std::string_view bytes) override;
   std::string Identity(const std::string& path) override;
+  PortTrace::Opener TraceOpener() const override { return &OpenFile; }
 };
 
 }  // namespace lumeroth::windows_platform

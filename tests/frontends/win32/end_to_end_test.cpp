@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "display/noritake_vfd.h"
+#include "platform/utf8_path.h"
 #include "platform/windows/utf16.h"
 #include "platform/windows/windows_environment.h"
 #include "shell/command_line.h"
@@ -171,7 +172,7 @@ void Split(const std::vector<std::uint16_t>& bytes, Decoded& into) {
 
 Decoded Decode(const std::string& path) {
   Decoded decoded;
-  std::ifstream file(path);
+  std::ifstream file(PathFromUtf8(path));
   std::string portText;
   std::string valueText;
   while (file >> portText >> valueText) {
@@ -468,18 +469,20 @@ std::string FolderOf(const std::string& path) {
   return Lower(path.substr(0, path.find_last_of("\\/")));
 }
 
-TEST(LumerothExe, RunsWithItsFontFromAFolderOutsideTheAnsiCodePage) {
+TEST(LumerothExe, RunsWithItsFontAndTraceInAFolderOutsideTheAnsiCodePage) {
   ProgramFolder folder("\u0141ukasz \u8def\u5f84");  // Łukasz 路径
   const ProgramFolder records;                       // the driver names its file in ANSI
   const std::string record = records.File("record.txt");
+  const std::string trace = folder.File("\u015blad.txt");  // ślad.txt
   std::vector<std::string> boxes;
   const Finished run =
-      Start(folder, "--port hardware --ticks 3", record,
+      Start(folder, Joined({"--port", "hardware", "--ticks", "3", "--trace", trace}), record,
             [&](const PROCESS_INFORMATION& p) { boxes = AnswerBoxesUntilItEnds(p); });
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   const Decoded decoded = Decode(record);
   ExpectStartThreeFramesAndSwitchOff(decoded);
+  EXPECT_EQ(Decode(trace).writes, decoded.writes) << "the trace, under its own name";
   // The date and time along the top: the font was read.
   int lit = 0;
   for (int y = 0; y < 7; ++y) {
