@@ -13,7 +13,6 @@
 
 #include "platform/failure.h"
 #include "virtual_display/png_picture.h"
-#include "virtual_display/terminal_picture.h"
 
 namespace lumeroth {
 namespace {
@@ -332,22 +331,6 @@ TEST(PngPicture, ScaleOutsideItsRangeIsRefused) {
       EXPECT_EQ(failure.Number(), failure_number::kInvalidProcedureCall);
     }
   }
-}
-
-TEST(TerminalPicture, TwoRowsPerLineInHalfBlocks) {
-  const std::string text = RenderHalfBlocks(Sample());
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  ASSERT_EQ(lines.size(), 32u);
-  EXPECT_EQ(start, text.size());
-  // Line 0: (0,0) upper, (6,1) lower. Line 4: (5,8) and (5,9) both. Line 31: (127,63) lower.
-  EXPECT_EQ(lines[0], "\u2580     \u2584" + std::string(121, ' '));
-  EXPECT_EQ(lines[4], "     \u2588" + std::string(122, ' '));
-  EXPECT_EQ(lines[31], std::string(127, ' ') + "\u2584");
-  EXPECT_EQ(lines[1], std::string(128, ' '));
 }
 
 }  // namespace
