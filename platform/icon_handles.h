@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 
 namespace lumeroth {
 
@@ -58,6 +59,31 @@ class IconHandles {
   virtual std::int32_t CreateIcon(const IconImage& image) = 0;
   // Frees an icon made by CreateIcon; the handle is not used again.
   virtual void DestroyIcon(std::int32_t handle) = 0;
+};
+
+// Icon handles for a toolkit whose icons are its own objects (made from the image by Make):
+// numbered from 1 in a table, each found again by its handle.
+template <typename Icon>
+class IconHandleTable : public IconHandles {
+ public:
+  std::int32_t CreateIcon(const IconImage& image) override {
+    const std::int32_t handle = next_++;
+    icons_.emplace(handle, Make(image));
+    return handle;
+  }
+  void DestroyIcon(std::int32_t handle) override { icons_.erase(handle); }
+  // The icon behind a handle, or nullptr for a handle that names none.
+  const Icon* Find(std::int32_t handle) const {
+    const auto found = icons_.find(handle);
+    return found == icons_.end() ? nullptr : &found->second;
+  }
+
+ protected:
+  virtual Icon Make(const IconImage& image) const = 0;
+
+ private:
+  std::map<std::int32_t, Icon> icons_;
+  std::int32_t next_ = 1;
 };
 
 }  // namespace lumeroth

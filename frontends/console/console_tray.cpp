@@ -4,17 +4,6 @@
 
 namespace lumeroth::console {
 
-std::int32_t ConsoleIconHandles::CreateIcon(const IconImage& image) {
-  const std::int32_t handle = next_++;
-  icons_.emplace(handle, image);
-  return handle;
-}
-
-const IconImage* ConsoleIconHandles::Find(std::int32_t handle) const {
-  const auto found = icons_.find(handle);
-  return found == icons_.end() ? nullptr : &found->second;
-}
-
 std::int32_t ConsoleNotifyIcon::Shell_NotifyIconA(std::uint32_t dwMessage,
                                                   const NotifyRecord& record) {
   auto word = [&](std::size_t at) {

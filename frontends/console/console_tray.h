@@ -11,15 +11,10 @@
 
 namespace lumeroth::console {
 
-class ConsoleIconHandles : public IconHandles {
- public:
-  std::int32_t CreateIcon(const IconImage& image) override;
-  void DestroyIcon(std::int32_t handle) override { icons_.erase(handle); }
-  const IconImage* Find(std::int32_t handle) const;
-
- private:
-  std::map<std::int32_t, IconImage> icons_;
-  std::int32_t next_ = 1;
+// The terminal draws the images themselves.
+class ConsoleIconHandles : public IconHandleTable<IconImage> {
+ protected:
+  IconImage Make(const IconImage& image) const override { return image; }
 };
 
 class ConsoleNotifyIcon : public NotifyIcon {

@@ -80,17 +80,6 @@ void QtMainWindow::Destroy() {
   if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
-std::int32_t QtIconHandles::CreateIcon(const IconImage& image) {
-  const std::int32_t handle = next_++;
-  icons_.emplace(handle, ToIcon(image));
-  return handle;
-}
-
-const QIcon* QtIconHandles::Find(std::int32_t handle) const {
-  const auto found = icons_.find(handle);
-  return found == icons_.end() ? nullptr : &found->second;
-}
-
 QtNotifyIcon::QtNotifyIcon(const QtIconHandles& handles,
                            std::function<void(std::uint16_t)> callback)
     : handles_(handles), callback_(std::move(callback)) {

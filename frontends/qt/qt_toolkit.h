@@ -78,16 +78,9 @@ class QtMainWindow : public MainWindow {
   std::function<void()> endModalLoops_;
 };
 
-class QtIconHandles : public IconHandles {
- public:
-  std::int32_t CreateIcon(const IconImage& image) override;
-  void DestroyIcon(std::int32_t handle) override { icons_.erase(handle); }
-  // The icon behind a handle, or nullptr for a handle that names none.
-  const QIcon* Find(std::int32_t handle) const;
-
- private:
-  std::map<std::int32_t, QIcon> icons_;
-  std::int32_t next_ = 1;
+class QtIconHandles : public IconHandleTable<QIcon> {
+ protected:
+  QIcon Make(const IconImage& image) const override { return ToIcon(image); }
 };
 
 // What the notification area shows, for windows that stand in when there is no tray.
