@@ -26,7 +26,7 @@ class ConsoleNotifyIcon : public NotifyIcon {
  private:
   ConsoleScreen& screen_;
   const ConsoleIconHandles& handles_;
-  bool added_ = false;
+  NotifyIconState state_;
 };
 
 }  // namespace lumeroth::console

@@ -22,12 +22,6 @@
 namespace lumeroth::qt {
 namespace {
 
-std::uint32_t Word(const NotifyRecord& record, std::size_t at) {
-  return static_cast<std::uint32_t>(record[at]) | static_cast<std::uint32_t>(record[at + 1]) << 8 |
-         static_cast<std::uint32_t>(record[at + 2]) << 16 |
-         static_cast<std::uint32_t>(record[at + 3]) << 24;
-}
-
 QString FromText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -89,41 +83,23 @@ QtNotifyIcon::QtNotifyIcon(const QtIconHandles& handles,
 QtNotifyIcon::~QtNotifyIcon() = default;
 
 std::int32_t QtNotifyIcon::Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyRecord& record) {
-  const std::uint32_t flags = Word(record, 12);
-  switch (dwMessage) {
-    case notify_message::kAdd:
-      if (added_ || Word(record, 0) != kNotifyRecordSize) return 0;
-      added_ = true;
-      hWnd_ = Word(record, 4);
-      uID_ = Word(record, 8);
-      break;
-    case notify_message::kModify:
-      if (!added_ || Word(record, 4) != hWnd_ || Word(record, 8) != uID_) return 0;
-      break;
-    case notify_message::kDelete:
-      if (!added_ || Word(record, 4) != hWnd_ || Word(record, 8) != uID_) return 0;
-      added_ = false;
+  switch (records_.Apply(dwMessage, record)) {
+    case NotifyIconState::Change::kRefused:
+      return 0;
+    case NotifyIconState::Change::kRemoved:
       state_.shown = false;
       // This may run inside the icon's own mouse event (Exit from its menu), and hiding the
       // icon destroys the window that event is for: it goes once the event has returned.
       if (icon_) icon_.release()->deleteLater();
       if (changed_) changed_();
       return 1;
-    default:
-      return 0;
+    case NotifyIconState::Change::kShown:
+      break;
   }
   state_.shown = true;
-  if (flags & notify_flag::kIcon) {
-    const QIcon* icon = handles_.Find(static_cast<std::int32_t>(Word(record, 20)));
-    state_.icon = icon != nullptr ? *icon : QIcon();
-  }
-  if (flags & notify_flag::kTip) {
-    std::string tip;
-    for (std::size_t i = 24; i < kNotifyRecordSize && record[i] != 0; ++i) {
-      tip += static_cast<char>(record[i]);
-    }
-    state_.tip = tip;
-  }
+  const QIcon* icon = handles_.Find(records_.IconHandle());
+  state_.icon = icon != nullptr ? *icon : QIcon();
+  state_.tip = records_.Tip();
   // Made even while the desktop has no tray: Qt docks it once a tray host appears.
   if (!icon_) {
     icon_ = std::make_unique<QSystemTrayIcon>();

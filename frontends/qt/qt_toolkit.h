@@ -125,9 +125,7 @@ class QtNotifyIcon : public NotifyIcon {
 
   const QtIconHandles& handles_;
   std::function<void(std::uint16_t)> callback_;
-  bool added_ = false;
-  std::uint32_t hWnd_ = 0;
-  std::uint32_t uID_ = 0;
+  NotifyIconState records_;
   TrayState state_;
   std::function<void()> changed_;
   std::function<bool()> menuOpen_;

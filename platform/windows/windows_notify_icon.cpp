@@ -15,11 +15,6 @@ namespace {
 constexpr std::size_t kNativeSize = offsetof(NOTIFYICONDATAA, szTip) + 64;
 static_assert(sizeof(void*) != 4 || kNativeSize == kNotifyRecordSize);
 
-std::uint32_t Word(const NotifyRecord& record, std::size_t at) {
-  return std::uint32_t{record[at]} | std::uint32_t{record[at + 1]} << 8 |
-         std::uint32_t{record[at + 2]} << 16 | std::uint32_t{record[at + 3]} << 24;
-}
-
 template <typename Handle>
 Handle Widen(std::uint32_t word) {
   return reinterpret_cast<Handle>(static_cast<INT_PTR>(static_cast<std::int32_t>(word)));
@@ -28,13 +23,15 @@ Handle Widen(std::uint32_t word) {
 NOTIFYICONDATAA Decode(const NotifyRecord& record) {
   NOTIFYICONDATAA data;
   std::memset(&data, 0, sizeof data);
-  const std::uint32_t size = Word(record, 0);
-  data.cbSize = size == kNotifyRecordSize ? static_cast<DWORD>(kNativeSize) : size;
-  data.hWnd = Widen<HWND>(Word(record, 4));
-  data.uID = Word(record, 8);
-  data.uFlags = Word(record, 12);
-  data.uCallbackMessage = Word(record, 16);
-  data.hIcon = Widen<HICON>(Word(record, 20));
+  const NotifyFields fields = DecodeNotifyRecord(record);
+  data.cbSize =
+      fields.cbSize == kNotifyRecordSize ? static_cast<DWORD>(kNativeSize) : fields.cbSize;
+  data.hWnd = Widen<HWND>(fields.hWnd);
+  data.uID = fields.uID;
+  data.uFlags = fields.uFlags;
+  data.uCallbackMessage = fields.uCallbackMessage;
+  data.hIcon = Widen<HICON>(fields.hIcon);
+  // The tip's 64 bytes as they stand, for the system to read up to its NUL.
   std::memcpy(data.szTip, record.data() + 24, 64);
   return data;
 }
