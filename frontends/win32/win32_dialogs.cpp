@@ -526,6 +526,21 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
       SetWindowPos(child.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
   }
+  // Aware of each monitor's scale, the dialog takes the resolution of the monitor it opens on,
+  // which can differ from the one Windows started the session at (GetDpiForWindow: Windows 10
+  // 1607 and later), and stays centred.
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  const auto dpiFor = reinterpret_cast<DpiForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  const int monitorDpi = dpiFor != nullptr ? static_cast<int>(dpiFor(hwnd)) : 0;
+  if (monitorDpi > 0 && (monitorDpi != dpiX || monitorDpi != dpiY)) {
+    LayOut(*state, monitorDpi, monitorDpi);
+    RECT placed{};
+    GetWindowRect(hwnd, &placed);
+    SetWindowPos(hwnd, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (placed.right - placed.left)) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - (placed.bottom - placed.top)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   open_.insert(hwnd);
   return std::make_unique<Win32Dialog>(*this, std::move(state));
 }
