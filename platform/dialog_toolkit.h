@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,5 +112,12 @@ class DialogToolkit {
   virtual std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogSpec& layout,
                                                            DialogEvents& events) = 0;
 };
+
+// Where Tab (step 1) or Shift-Tab (step -1) moves the focus from the control `current`: the
+// next name in `order` that `takesFocus`, round from the end to the start; from a control
+// outside the order, the first (or the last) that takes it. Nothing when none does.
+std::optional<std::string> NextInFocusOrder(
+    const std::vector<std::string>& order, std::string_view current, int step,
+    const std::function<bool(const std::string&)>& takesFocus);
 
 }  // namespace lumeroth

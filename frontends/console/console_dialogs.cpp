@@ -87,24 +87,19 @@ void ConsoleDialog::FocusTo(const std::string& name) {
 
 void ConsoleDialog::MoveFocus(int step) {
   // The focus order, with the links (which the order leaves out) after it.
-  std::vector<std::string> order;
-  for (const std::string& name : spec_.focusOrder) {
-    for (const ControlSpec& control : spec_.controls) {
-      if (control.name == name && Focusable(control)) order.push_back(name);
-    }
-  }
+  std::vector<std::string> order = spec_.focusOrder;
   for (const ControlSpec& control : spec_.controls) {
     if (Focusable(control) && std::find(order.begin(), order.end(), control.name) == order.end()) {
       order.push_back(control.name);
     }
   }
-  if (order.empty()) return;
-  const std::size_t n = order.size();
-  const auto at = std::find(order.begin(), order.end(), focus_);
-  std::size_t index =
-      at == order.end() ? (step > 0 ? n - 1 : 0) : static_cast<std::size_t>(at - order.begin());
-  index = step > 0 ? (index + 1) % n : (index + n - 1) % n;
-  FocusTo(order[index]);
+  const auto next = NextInFocusOrder(order, focus_, step, [&](const std::string& name) {
+    for (const ControlSpec& control : spec_.controls) {
+      if (control.name == name) return Focusable(control);
+    }
+    return false;
+  });
+  if (next) FocusTo(*next);
 }
 
 void ConsoleDialog::Key(int code) {

@@ -562,25 +562,19 @@ bool Win32DialogToolkit::PreTranslate(MSG& message) const {
     // Tab and Shift-Tab follow the layout's focus order, whatever the windows' order is.
     const std::vector<std::string>& order = state->layout.focusOrder;
     if (order.empty()) return false;
-    const bool back = GetKeyState(VK_SHIFT) < 0;
     const Child* current = state->ByWindow(GetFocus());
-    const auto n = static_cast<int>(order.size());
-    int at = -1;
-    if (current) {
-      const auto found = std::find(order.begin(), order.end(), current->control->name);
-      if (found != order.end()) at = static_cast<int>(found - order.begin());
-    }
-    for (int step = 1; step <= n; ++step) {
-      const int next =
-          at < 0 ? (back ? n - step : step - 1) : ((at + (back ? -step : step)) % n + n) % n;
-      const Child* target = state->ByName(order[static_cast<std::size_t>(next)]);
-      if (target && TakesFocus(target->control->kind) && IsWindowEnabled(target->hwnd) &&
-          IsWindowVisible(target->hwnd)) {
-        ::SetFocus(target->hwnd);
-        if (target->control->kind == ControlKind::kTextBox) {
-          SendMessageA(target->hwnd, EM_SETSEL, 0, -1);
-        }
-        break;
+    const auto next = NextInFocusOrder(
+        order, current ? std::string_view(current->control->name) : std::string_view(),
+        GetKeyState(VK_SHIFT) < 0 ? -1 : 1, [&](const std::string& name) {
+          const Child* target = state->ByName(name);
+          return target && TakesFocus(target->control->kind) && IsWindowEnabled(target->hwnd) &&
+                 IsWindowVisible(target->hwnd);
+        });
+    if (next) {
+      const Child* target = state->ByName(*next);
+      ::SetFocus(target->hwnd);
+      if (target->control->kind == ControlKind::kTextBox) {
+        SendMessageA(target->hwnd, EM_SETSEL, 0, -1);
       }
     }
     return true;
