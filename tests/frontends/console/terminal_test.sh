@@ -216,18 +216,21 @@ case "$scenario" in
     chmod 755 "$work" "$work/bin"
     mkdir -m 1777 "$work/tmp"
     # A runtime folder the user may not write to (root's, mode 0755): both starts must still
-    # meet at one lock.
+    # meet at one lock. The first start runs until it is told to end, and its trace says it
+    # holds the lock (a refused start writes none), however long a loaded machine takes.
     mkdir -m 755 "$work/rootruntime"
     as_nobody env XDG_RUNTIME_DIR="$work/rootruntime" TMPDIR="$work/tmp" \
-      "$bin" --port virtual --ticks 4 </dev/null >/dev/null 2>&1 &
+      "$bin" --port virtual --trace "$work/tmp/first.txt" </dev/null >/dev/null 2>&1 &
     first=$!
-    sleep 1.5
+    leftovers+=("$first")
+    wait_for "[ -s $work/tmp/first.txt ]" 30 || fail "the first start did not run"
     set +e
     as_nobody env XDG_RUNTIME_DIR="$work/rootruntime" TMPDIR="$work/tmp" \
       "$bin" --port virtual --ticks 1 </dev/null >/dev/null 2>"$work/err"
     status=$?
-    set -e
+    kill -TERM "$first"
     wait "$first"
+    set -e
     [ "$status" -eq 3 ] || fail "with an unwritable runtime folder the second start ran ($status)"
 
     # No runtime folder, and another user holds a lock where ours would go (and made the
@@ -236,23 +239,28 @@ case "$scenario" in
     squat="$work/tmp/lumeroth-$(id -u)"
     as_nobody mkdir -m 777 "$squat"
     as_nobody touch "$work/tmp/lumeroth-$(id -u).lock"
-    as_nobody flock "$work/tmp/lumeroth-$(id -u).lock" sleep 30 &
+    as_nobody flock "$work/tmp/lumeroth-$(id -u).lock" sleep 120 &
     leftovers+=("$!")
-    as_nobody flock "$squat/lumeroth.lock" sleep 30 &
+    as_nobody flock "$squat/lumeroth.lock" sleep 120 &
     leftovers+=("$!")
     export HOME="$work/home"
     mkdir -m 700 "$HOME"
-    sleep 0.5
-    TMPDIR="$work/tmp" "$bin" --port virtual --ticks 4 </dev/null >/dev/null 2>&1 &
+    held() { [ -f "$1" ] && ! flock -n "$1" true; }
+    wait_for "held $work/tmp/lumeroth-$(id -u).lock && held $squat/lumeroth.lock" 30 ||
+      fail "the squatters hold no lock"
+    TMPDIR="$work/tmp" "$bin" --port virtual --trace "$work/first.txt" </dev/null >/dev/null \
+      2>&1 &
     first=$!
-    sleep 1.5
+    leftovers+=("$first")
+    wait_for "[ -s $work/first.txt ] || ! kill -0 $first 2>/dev/null" 30 ||
+      fail "the first start neither ran nor ended"
+    [ -s "$work/first.txt" ] || fail "another user's lock made us refuse to start"
     set +e
     TMPDIR="$work/tmp" "$bin" --port virtual --ticks 1 </dev/null >/dev/null 2>"$work/err"
     status=$?
+    kill -TERM "$first"
     wait "$first"
-    first_status=$?
     set -e
-    [ "$first_status" -eq 0 ] || fail "another user's lock made us refuse to start ($first_status)"
     [ "$status" -eq 3 ] || fail "with the lock's places squatted a second start ran ($status)"
     ;;
 
