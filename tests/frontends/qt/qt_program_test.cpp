@@ -115,6 +115,14 @@ std::string StartX(QProcess& server, const QStringList& extra = {}) {
   return number;
 }
 
+// SIGTERM to a program that is still running. Once QProcess has seen it end its pid reads 0,
+// and kill(0) would end the whole process group: CTest and every test running beside it.
+bool Terminate(const QProcess& program) {
+  const qint64 pid = program.processId();
+  return program.state() == QProcess::Running && pid > 0 &&
+         ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+}
+
 }  // namespace
 
 class QtProgramTest : public QObject {
@@ -160,7 +168,7 @@ class QtProgramTest : public QObject {
     QVERIFY2(second.err.contains("A previous instance of this application is already running."),
              qPrintable(second.err));
 
-    QCOMPARE(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    QVERIFY2(Terminate(first), qPrintable(first.readAllStandardError()));
     QVERIFY(first.waitForFinished(20000));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
@@ -218,7 +226,7 @@ class QtProgramTest : public QObject {
       QVERIFY(program.waitForStarted());
       if (bySignal) {
         QTest::qWait(2000);  // the box is up, the ticks run inside it
-        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        QVERIFY2(Terminate(program), qPrintable(program.readAllStandardError()));
       }
       QVERIFY2(program.waitForFinished(20000), bySignal ? "TERM" : "--ticks 2");
       QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -293,6 +301,11 @@ class QtProgramTest : public QObject {
     QTemporaryDir dir;
     const Run run = Start({"--port", "hardware", "--ticks", "2"}, Environment(dir));
     if (run.status == 0) QSKIP("direct port access was granted here");
+    // The port locks are the machine's: a test run beside this one (another build's) that
+    // was granted the port holds it for a moment.
+    if (run.err.contains("(another Lumeroth program)")) {
+      QSKIP("another program was granted the port, so it is reachable here");
+    }
     QCOMPARE(run.status, 1);
     // One line naming the cause and the remedy, and not one box for each write.
     QVERIFY2(run.err.count("cannot use the parallel port") == 1, qPrintable(run.err));
