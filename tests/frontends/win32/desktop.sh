@@ -40,6 +40,9 @@ start)
     wineserver -p
     DISPLAY=:$(cat "$state/display") \
       wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+    # A program that crashes here ends with its backtrace in the log rather than waiting in
+    # Wine's crash dialog for a click that never comes.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
   } >"$state/wine.log" 2>&1 </dev/null || {
     echo "desktop.sh: Wine did not start" >&2
     cat "$state/wine.log" >&2

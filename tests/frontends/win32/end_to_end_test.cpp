@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "platform/windows/utf16.h"
 #include "platform/windows/windows_environment.h"
 #include "shell/command_line.h"
+#include "tests/frontends/win32/screen_capture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_message_boxes.h"
 #include "virtual_display/virtual_display.h"
@@ -96,6 +98,32 @@ std::string Joined(std::initializer_list<std::string> parts) {
   return line;
 }
 
+// The captions and classes of the visible top-level windows, to show what a program that did
+// not end was waiting for (a message box, a crash dialog).
+std::string VisibleWindows() {
+  std::string list;
+  EnumWindows(
+      [](HWND window, LPARAM into) -> BOOL {
+        if (!IsWindowVisible(window)) return TRUE;
+        wchar_t caption[256] = {};
+        wchar_t windowClass[256] = {};
+        GetWindowTextW(window, caption, 256);
+        GetClassNameW(window, windowClass, 256);
+        *reinterpret_cast<std::string*>(into) +=
+            " \"" + Utf8(caption) + "\" (" + Utf8(windowClass) + ")";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&list));
+  return list;
+}
+
+// The whole screen saved beside the tests' other screenshots; its path.
+std::string SaveScreen(const std::string& name) {
+  const std::string path = std::string(LUMEROTH_SCREENSHOT_DIR) + "/" + name + ".png";
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return test::SavePng(test::CaptureScreen(screen), path) ? path : "nothing (not saved)";
+}
+
 struct Finished {
   DWORD exitCode = 0xFFFFFFFF;
   std::string output;  // standard output and error together
@@ -129,20 +157,36 @@ Finished Start(const ProgramFolder& folder, const std::string& arguments, const 
     return run;
   }
   CloseHandle(writeEnd);
-  // The output is read while the program runs, so a full pipe never holds it up; a program
-  // that does not end in time is ended, which closes the pipe.
+  // The output is read while the program runs, so a full pipe never holds it up. Reading
+  // stops once the program has ended and what it wrote is read, never waiting for the pipe's
+  // end: a process the program started (Wine's debugger, on a crash) may hold it open.
+  std::atomic<bool> ended{false};
   std::thread reader([&] {
     char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-      run.output.append(buffer, got);
+    for (;;) {
+      const bool over = ended.load();
+      DWORD available = 0;
+      if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) break;
+      DWORD got = 0;
+      if (available == 0) {
+        if (over) break;
+        Sleep(10);
+      } else if (ReadFile(readEnd, buffer, std::min<DWORD>(available, sizeof buffer), &got,
+                          nullptr) &&
+                 got > 0) {
+        run.output.append(buffer, got);
+      }
     }
   });
   if (whileRunning) whileRunning(process);
   if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+    run.output +=
+        "[still running after 60 s, ended by the test; windows on screen:" + VisibleWindows() +
+        "; screen in " + SaveScreen("lumeroth-exe-hung") + "]";
     TerminateProcess(process.hProcess, 99);
     WaitForSingleObject(process.hProcess, 5000);
   }
+  ended = true;
   reader.join();
   CloseHandle(readEnd);
   GetExitCodeProcess(process.hProcess, &run.exitCode);
