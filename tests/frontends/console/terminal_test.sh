@@ -239,9 +239,15 @@ case "$scenario" in
     squat="$work/tmp/lumeroth-$(id -u)"
     as_nobody mkdir -m 777 "$squat"
     as_nobody touch "$work/tmp/lumeroth-$(id -u).lock"
-    as_nobody flock "$work/tmp/lumeroth-$(id -u).lock" sleep 120 &
+    # Each squatter takes its lock and becomes the sleep that holds it, so ending it at the
+    # end lets the lock go, and none keeps the test's output open.
+    squatter() {
+      exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+        sh -c 'exec 9>>"$1" && flock 9 && exec sleep 120' sh "$1"
+    }
+    squatter "$work/tmp/lumeroth-$(id -u).lock" </dev/null >/dev/null 2>&1 &
     leftovers+=("$!")
-    as_nobody flock "$squat/lumeroth.lock" sleep 120 &
+    squatter "$squat/lumeroth.lock" </dev/null >/dev/null 2>&1 &
     leftovers+=("$!")
     export HOME="$work/home"
     mkdir -m 700 "$HOME"
