@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 namespace lumeroth {
@@ -244,6 +245,30 @@ std::vector<std::string_view> Arguments(int argc, const char* const* argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return args;
+}
+
+void SayOnStandardStreams(std::string_view text, bool error) {
+  std::fwrite(text.data(), 1, text.size(), error ? stderr : stdout);
+}
+
+std::optional<int> AnswerWithoutRunning(const CommandLine& line,
+                                        const std::function<std::string()>& listPorts,
+                                        const SayText& say) {
+  switch (line.action) {
+    case CommandLine::Action::kRun:
+      return std::nullopt;
+    case CommandLine::Action::kListPorts:
+      say(listPorts(), false);
+      return kExitOk;
+    case CommandLine::Action::kError:
+      say(line.text, true);
+      return kExitUsage;
+    case CommandLine::Action::kHelp:
+    case CommandLine::Action::kVersion:
+      break;
+  }
+  say(line.text, false);
+  return kExitOk;
 }
 
 }  // namespace lumeroth

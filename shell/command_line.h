@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,5 +75,15 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
                              const PortHelp& portHelp = {});
 
 std::vector<std::string_view> Arguments(int argc, const char* const* argv);
+
+// What a program does with its command line before it runs: the help, the version and the
+// port list (made by `listPorts`) are said and the program ends with kExitOk, an error is
+// said as an error and it ends with kExitUsage. `say` writes a text (`error`: as an error);
+// by default to standard output or standard error. The exit status, or nothing for a run.
+using SayText = std::function<void(std::string_view text, bool error)>;
+void SayOnStandardStreams(std::string_view text, bool error);
+std::optional<int> AnswerWithoutRunning(const CommandLine& line,
+                                        const std::function<std::string()>& listPorts,
+                                        const SayText& say = SayOnStandardStreams);
 
 }  // namespace lumeroth

@@ -23,15 +23,7 @@ constexpr char kKeys[] =
 int main(int argc, char** argv) {
   const CommandLine line =
       ParseCommandLine("lumeroth-console", LUMEROTH_VERSION_TEXT, kKeys, Arguments(argc, argv));
-  if (line.action == CommandLine::Action::kListPorts) {
-    std::fputs(linux_session::PortList().c_str(), stdout);
-    return kExitOk;
-  }
-  if (line.action != CommandLine::Action::kRun) {
-    const bool error = line.action == CommandLine::Action::kError;
-    std::fputs(line.text.c_str(), error ? stderr : stdout);
-    return error ? kExitUsage : kExitOk;
-  }
+  if (const auto status = AnswerWithoutRunning(line, linux_session::PortList)) return *status;
 
   linux_session::LinuxSession session(
       "lumeroth-console", line.options,

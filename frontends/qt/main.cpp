@@ -47,15 +47,7 @@ int main(int argc, char** argv) {
   // --help, --version and bad options need no display, so they come before Qt.
   const CommandLine line =
       ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kMouse, Arguments(argc, argv));
-  if (line.action == CommandLine::Action::kListPorts) {
-    std::fputs(linux_session::PortList().c_str(), stdout);
-    return kExitOk;
-  }
-  if (line.action != CommandLine::Action::kRun) {
-    const bool error = line.action == CommandLine::Action::kError;
-    std::fputs(line.text.c_str(), error ? stderr : stdout);
-    return error ? kExitUsage : kExitOk;
-  }
+  if (const auto status = AnswerWithoutRunning(line, linux_session::PortList)) return *status;
   // Without a display Qt would abort; off the desktop the same monitor runs in the terminal,
   // with the same options.
   const qt::DisplayProbe display = qt::ProbeDisplay();

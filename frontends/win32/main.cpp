@@ -139,22 +139,17 @@ int main() {
   const CommandLine line =
       ParseCommandLine(kProgram, LUMEROTH_VERSION_TEXT, kNotes,
                        std::vector<std::string_view>(typed.begin(), typed.end()), kPortHelp);
-  if (line.action == CommandLine::Action::kListPorts) {
+  const auto listPorts = [] {
     windows_platform::DlPortIO driver;
     const windows_platform::DlPortIO::Reached reached = driver.Reach();
-    Say((reached.ok ? "Port-I/O driver: " + driver.LibraryPath() + "\n"
-                    : "Port-I/O driver: none: " + reached.message + "\n") +
-            "Windows keeps no list of parallel ports for programs to read: the port's address is\n"
-            "in the Device Manager (the port's Resources tab, its first I/O range), and\n"
-            "--address names it (0x378 when not given).\n",
-        false);
-    return kExitOk;
-  }
-  if (line.action != CommandLine::Action::kRun) {
-    const bool error = line.action == CommandLine::Action::kError;
-    Say(line.text, error);
-    return error ? kExitUsage : kExitOk;
-  }
+    return (reached.ok ? "Port-I/O driver: " + driver.LibraryPath() + "\n"
+                       : "Port-I/O driver: none: " + reached.message + "\n") +
+           "Windows keeps no list of parallel ports for programs to read: the port's address is\n"
+           "in the Device Manager (the port's Resources tab, its first I/O range), and\n"
+           "--address names it (0x378 when not given).\n";
+  };
+  const auto say = [](std::string_view text, bool error) { Say(std::string(text), error); };
+  if (const auto status = AnswerWithoutRunning(line, listPorts, say)) return *status;
   const RunOptions& options = line.options;
 
   // Windows has no list of parallel ports to look in: the driver is the module's way in

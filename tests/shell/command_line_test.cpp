@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,37 @@ TEST(CommandLineTest, BadInputNamesWhatWasWrong) {
     const CommandLine line = Parse(c.args);
     EXPECT_EQ(line.action, CommandLine::Action::kError) << c.first_line;
     EXPECT_EQ(line.text, c.first_line + "\nTry 'lumeroth-console --help' for more information.\n");
+  }
+}
+
+TEST(CommandLineTest, WhatIsAnsweredBeforeARunAndWithWhichStatus) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::optional<int> status;
+    bool error;
+    std::string said;  // the start of it
+  };
+  const Case cases[] = {
+      {{"--help"}, kExitOk, false, "usage: lumeroth-test"},
+      {{"--version"}, kExitOk, false, "lumeroth-test 1.0.0"},
+      {{"--list-ports"}, kExitOk, false, "the ports"},
+      {{"--no-such-option"}, kExitUsage, true, "lumeroth-test: "},
+      {{}, std::nullopt, false, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine("lumeroth-test", "1.0.0", "", c.args);
+    std::string said;
+    bool error = false;
+    const auto status = AnswerWithoutRunning(
+        line, [] { return std::string("the ports\n"); },
+        [&](std::string_view text, bool asError) {
+          said += text;
+          error = asError;
+        });
+    const std::string shown = c.args.empty() ? "(none)" : std::string(c.args[0]);
+    EXPECT_EQ(status, c.status) << shown;
+    EXPECT_EQ(error, c.error) << shown;
+    EXPECT_EQ(said.substr(0, c.said.size()), c.said) << shown << ": " << said;
   }
 }
 
