@@ -100,20 +100,20 @@ std::string Joined(std::initializer_list<std::string> parts) {
 
 // The captions and classes of the visible top-level windows, to show what a program that did
 // not end was waiting for (a message box, a crash dialog).
+// Of the system's calling convention, which a lambda is not in the 32-bit build.
+BOOL CALLBACK AddVisibleWindow(HWND window, LPARAM into) {
+  if (!IsWindowVisible(window)) return TRUE;
+  wchar_t caption[256] = {};
+  wchar_t windowClass[256] = {};
+  GetWindowTextW(window, caption, 256);
+  GetClassNameW(window, windowClass, 256);
+  *reinterpret_cast<std::string*>(into) += " \"" + Utf8(caption) + "\" (" + Utf8(windowClass) + ")";
+  return TRUE;
+}
+
 std::string VisibleWindows() {
   std::string list;
-  EnumWindows(
-      [](HWND window, LPARAM into) -> BOOL {
-        if (!IsWindowVisible(window)) return TRUE;
-        wchar_t caption[256] = {};
-        wchar_t windowClass[256] = {};
-        GetWindowTextW(window, caption, 256);
-        GetClassNameW(window, windowClass, 256);
-        *reinterpret_cast<std::string*>(into) +=
-            " \"" + Utf8(caption) + "\" (" + Utf8(windowClass) + ")";
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&list));
+  EnumWindows(AddVisibleWindow, reinterpret_cast<LPARAM>(&list));
   return list;
 }
 
