@@ -29,6 +29,7 @@ constexpr char kYPositionRefusal[] = "An invalid Y write position was specified.
 
 void modNoritakeVFD::InitializeDisplay() {
   port_.LookAgain();
+  holdRepeats_ = true;
   // Sent whole every time, whether or not the display is already on.
   WriteCommand(vfd_command::kInitStart);
   Trap([&] { clock_.Sleep(kInitPauseMilliseconds); });  // the module needs a moment after 0x5F
@@ -40,6 +41,8 @@ void modNoritakeVFD::InitializeDisplay() {
   WriteCommand(vfd_command::kInitLayers);      // layers on
   WriteCommand(vfd_command::kBrightnessBase);  // brightest
   WriteCommand(vfd_command::kInitLast);        // last byte of the initialisation
+  holdRepeats_ = false;
+  HandOverRepeats();
   bDisplayOn = true;
 }
 
@@ -82,6 +85,7 @@ void modNoritakeVFD::SetPosition(std::int16_t command, std::int16_t last, std::s
 
 void modNoritakeVFD::UpdateDisplay() {
   port_.LookAgain();
+  holdRepeats_ = true;
   // Each page: its position, then its 128 columns left to right; the module advances X after
   // every data byte. Bit b of a column byte is row 8 * page + b. The bytes of a page are put
   // together row by row, eight columns at a time: a pixel is a byte holding 0 or 1, so eight
@@ -106,6 +110,8 @@ void modNoritakeVFD::UpdateDisplay() {
     std::memcpy(columns.data(), words.data(), columns.size());
     for (const std::uint8_t column : columns) WriteData(column);
   }
+  holdRepeats_ = false;
+  HandOverRepeats();
 }
 
 }  // namespace lumeroth

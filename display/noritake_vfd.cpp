@@ -53,6 +53,15 @@ void modNoritakeVFD::Refuse(std::string_view prefix, std::int16_t value, bool he
 }
 
 void modNoritakeVFD::ReportError(const Failure& failure) {
+  // Within a frame or the initialisation, with nobody to answer the boxes, the same report
+  // again is held and handed over counted at the end: a port that fails every write costs a
+  // count, not a box, per write.
+  if (holdRepeats_ && failure.Id() == reportId_ && !report_.empty() &&
+      (heldRepeats_ > 0 || boxes_.CountsRepeats())) {
+    ++heldRepeats_;  // whether the boxes count is asked once a batch
+    return;
+  }
+  HandOverRepeats();
   OpenBox open(iOpenBoxes_);
   // A port that fails fails the same way write after write: its report's text is made once.
   if (report_.empty() || failure.Id() != reportId_) {
@@ -60,6 +69,13 @@ void modNoritakeVFD::ReportError(const Failure& failure) {
     report_ = ErrorReportText(failure);
   }
   boxes_.ShowKeyed(reportId_, report_, kErrorTitle, MessageButtons::kOk, MessageIcon::kError);
+}
+
+void modNoritakeVFD::HandOverRepeats() {
+  if (heldRepeats_ == 0) return;
+  const std::uint64_t times = heldRepeats_;
+  heldRepeats_ = 0;
+  boxes_.ShowRepeats(reportId_, times);
 }
 
 void modNoritakeVFD::ClearDisplayBuffer() {

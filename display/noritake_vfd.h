@@ -65,6 +65,8 @@ class modNoritakeVFD {
   void Refuse(std::string_view prefix, std::int16_t value, bool hexadecimal);
   // Shows the "Error" box for a failure that a step raised.
   void ReportError(const Failure& failure);
+  // The repeats ReportError held, to the boxes now.
+  void HandOverRepeats();
   // One step of a procedure: a failure it raises is reported and the procedure goes on.
   template <typename Step>
   void Trap(Step&& step) {
@@ -92,6 +94,8 @@ class modNoritakeVFD {
   // The last error report's text and the failure it was made for.
   std::string report_;
   std::uint64_t reportId_ = 0;
+  bool holdRepeats_ = false;  // in a frame or the initialisation
+  std::uint64_t heldRepeats_ = 0;
 };
 
 }  // namespace lumeroth

@@ -22,11 +22,13 @@ void BoxLog::Write(const std::string& line) {
   SummariseWhenDue();
 }
 
-void BoxLog::WriteAgain() {
+void BoxLog::WriteAgain(std::uint64_t times) {
   if (last_ == repeats_.end()) {
-    if (!lastUnremembered_.empty()) std::fprintf(out_, "%s\n", lastUnremembered_.c_str());
+    for (std::uint64_t i = 0; i < times && !lastUnremembered_.empty(); ++i) {
+      std::fprintf(out_, "%s\n", lastUnremembered_.c_str());
+    }
   } else {
-    ++last_->second;
+    last_->second += times;
   }
   constexpr std::uint32_t kClockEvery = 64;
   if (++againSinceClock_ >= kClockEvery) {

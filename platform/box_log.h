@@ -23,7 +23,7 @@ class BoxLog {
   void Write(const std::string& line);
   // The line last given to Write, once more, without looking it up: what a port that fails
   // every write costs is a count. The clock for the minute's summary is read on every 64th.
-  void WriteAgain();
+  void WriteAgain(std::uint64_t times = 1);
   // Writes how often each box came back since it was last said.
   void WriteRepeats();
 

@@ -34,6 +34,17 @@ class MessageBoxes {
     (void)key;
     Show(text, title, buttons, icon);
   }
+
+  // Whether a box shown again is only counted, nobody being there to answer it (a service's
+  // boxes, written to the journal). While it is, the display driver may hold the repeats of
+  // its last keyed box for the length of a frame and hand them over at once.
+  virtual bool CountsRepeats() { return false; }
+  // `times` more of the keyed box `key`, shown last with ShowKeyed; called only while
+  // CountsRepeats() is true.
+  virtual void ShowRepeats(std::uint64_t key, std::uint64_t times) {
+    (void)key;
+    (void)times;
+  }
 };
 
 }  // namespace lumeroth

@@ -114,6 +114,13 @@ void CloseGuard::Boxes::Show(std::string_view text, std::string_view title, Mess
   inner_.Show(text, title, buttons, icon);
 }
 
+void CloseGuard::Boxes::ShowKeyed(std::uint64_t key, std::string_view text, std::string_view title,
+                                  MessageButtons buttons, MessageIcon icon) {
+  guard_.Opening();
+  const LoopScope open(guard_.modalLoops_);
+  inner_.ShowKeyed(key, text, title, buttons, icon);
+}
+
 std::int32_t CloseGuard::Menu::Popup(std::span<const MenuItem> items, std::int32_t defaultId) {
   // Nothing is chosen from a menu once the program is closing.
   if (guard_.pending_) return 0;

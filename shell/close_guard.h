@@ -57,6 +57,13 @@ class CloseGuard {
     explicit Boxes(CloseGuard& guard, MessageBoxes& inner) : guard_(guard), inner_(inner) {}
     void Show(std::string_view text, std::string_view title, MessageButtons buttons,
               MessageIcon icon) override;
+    void ShowKeyed(std::uint64_t key, std::string_view text, std::string_view title,
+                   MessageButtons buttons, MessageIcon icon) override;
+    // Counted repeats open no loop: they pass straight through.
+    bool CountsRepeats() override { return inner_.CountsRepeats(); }
+    void ShowRepeats(std::uint64_t key, std::uint64_t times) override {
+      inner_.ShowRepeats(key, times);
+    }
 
    private:
     CloseGuard& guard_;

@@ -10,6 +10,14 @@ void ConsoleMessageBoxes::ShowKeyed(std::uint64_t key, std::string_view text,
   Present(key, text, title, icon);
 }
 
+bool ConsoleMessageBoxes::CountsRepeats() {
+  return !screen_.Terminal() || loop_.InputEnded() || loop_.Stopped();
+}
+
+void ConsoleMessageBoxes::ShowRepeats(std::uint64_t key, std::uint64_t times) {
+  if (key != 0 && key == loggedKey_) log.WriteAgain(times);
+}
+
 void ConsoleMessageBoxes::Show(std::string_view text, std::string_view title, MessageButtons,
                                MessageIcon icon) {
   Present(0, text, title, icon);

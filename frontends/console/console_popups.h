@@ -24,6 +24,8 @@ class ConsoleMessageBoxes : public MessageBoxes {
             MessageIcon icon) override;
   void ShowKeyed(std::uint64_t key, std::string_view text, std::string_view title,
                  MessageButtons buttons, MessageIcon icon) override;
+  bool CountsRepeats() override;
+  void ShowRepeats(std::uint64_t key, std::uint64_t times) override;
 
   BoxLog log;
 

@@ -187,3 +187,64 @@ TEST_F(LinkFixture, LargestAddressWithoutOverflowIsUsed) {
 
 }  // namespace
 }  // namespace lumeroth
+
+namespace lumeroth {
+namespace {
+
+// A port that fails every write the same way until told to look again, as the real ones do.
+class StuckPort : public PortIO {
+ public:
+  void DlPortWritePortUshort(std::int32_t, std::uint16_t) override { throw failure; }
+  const Failure* TryWrite(std::int32_t, std::uint16_t) override {
+    ++tries;
+    return &failure;
+  }
+  Failure failure{13, "Permission denied"};
+  int tries = 0;
+};
+
+// Boxes nobody answers: written down once, then counted.
+class CountingBoxes : public MessageBoxes {
+ public:
+  void Show(std::string_view text, std::string_view, MessageButtons, MessageIcon) override {
+    shown.emplace_back(text);
+  }
+  void ShowKeyed(std::uint64_t key, std::string_view text, std::string_view title,
+                 MessageButtons buttons, MessageIcon icon) override {
+    lastKey = key;
+    Show(text, title, buttons, icon);
+  }
+  bool CountsRepeats() override { return counting; }
+  void ShowRepeats(std::uint64_t key, std::uint64_t times) override {
+    EXPECT_EQ(key, lastKey);
+    repeats += times;
+  }
+  bool counting = true;
+  std::vector<std::string> shown;
+  std::uint64_t lastKey = 0;
+  std::uint64_t repeats = 0;
+};
+
+TEST(LinkFailure, WithNobodyToAnswerAFramesRepeatedReportsAreCountedNotShown) {
+  for (const bool counting : {true, false}) {
+    StuckPort port;
+    CountingBoxes boxes;
+    boxes.counting = counting;
+    fake::FakeClock clock;
+    modNoritakeVFD vfd(port, boxes, clock);
+    vfd.lPortAddress = 888;
+    vfd.UpdateDisplay();
+    // Every failed write is one report, shown or counted.
+    EXPECT_GT(port.tries, 4000) << counting;
+    EXPECT_EQ(boxes.shown.size() + boxes.repeats, static_cast<std::size_t>(port.tries));
+    EXPECT_EQ(boxes.shown.size(), counting ? 1u : static_cast<std::size_t>(port.tries));
+    EXPECT_EQ(boxes.shown.front(), "An error has occured: \r\n13 - Permission denied");
+    // Another failure is reported afresh, and outside a frame nothing is held.
+    port.failure = Failure(2, "No such file or directory");
+    vfd.WriteControl(0);
+    EXPECT_EQ(boxes.shown.back(), "An error has occured: \r\n2 - No such file or directory");
+  }
+}
+
+}  // namespace
+}  // namespace lumeroth
