@@ -4,6 +4,23 @@
 
 namespace lumeroth {
 
+bool TakesFocus(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kTabControl:
+    case ControlKind::kOptionButton:
+    case ControlKind::kTextBox:
+    case ControlKind::kCheckBox:
+    case ControlKind::kPushButton:
+      return true;
+    case ControlKind::kLabel:
+    case ControlKind::kLinkLabel:
+    case ControlKind::kFrame:
+    case ControlKind::kPictureBox:
+      break;
+  }
+  return false;
+}
+
 std::optional<std::string> NextInFocusOrder(
     const std::vector<std::string>& order, std::string_view current, int step,
     const std::function<bool(const std::string&)>& takesFocus) {

@@ -113,6 +113,9 @@ class DialogToolkit {
                                                            DialogEvents& events) = 0;
 };
 
+// Whether a control of this kind takes the focus (labels, links, frames and pictures do not).
+bool TakesFocus(ControlKind kind);
+
 // Where Tab (step 1) or Shift-Tab (step -1) moves the focus from the control `current`: the
 // next name in `order` that `takesFocus`, round from the end to the start; from a control
 // outside the order, the first (or the last) that takes it. Nothing when none does.

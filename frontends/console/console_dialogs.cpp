@@ -66,16 +66,10 @@ void ConsoleDialog::SetFocus(std::string_view control) {
 }
 
 bool ConsoleDialog::Focusable(const ControlSpec& control) const {
-  switch (control.kind) {
-    case ControlKind::kTextBox:
-    case ControlKind::kCheckBox:
-    case ControlKind::kPushButton:
-    case ControlKind::kOptionButton:
-    case ControlKind::kLinkLabel:
-      return true;
-    default:
-      return false;
-  }
+  // Links too, which a terminal cannot click; not the tab strip, whose one page is always
+  // the one shown.
+  if (control.kind == ControlKind::kLinkLabel) return true;
+  return control.kind != ControlKind::kTabControl && TakesFocus(control.kind);
 }
 
 void ConsoleDialog::FocusTo(const std::string& name) {

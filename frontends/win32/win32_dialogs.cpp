@@ -202,19 +202,6 @@ void LayOut(DialogState& state, int dpiX, int dpiY) {
   InvalidateRect(state.hwnd, nullptr, TRUE);
 }
 
-bool TakesFocus(ControlKind kind) {
-  switch (kind) {
-    case ControlKind::kTabControl:
-    case ControlKind::kOptionButton:
-    case ControlKind::kTextBox:
-    case ControlKind::kCheckBox:
-    case ControlKind::kPushButton:
-      return true;
-    default:
-      return false;
-  }
-}
-
 LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WindowObject(hwnd, message, lParam);
   const std::shared_ptr<DialogState> state = Keep(hwnd);

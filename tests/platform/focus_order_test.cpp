@@ -27,5 +27,17 @@ TEST(FocusOrder, TabAndShiftTabGoRoundTheOrderPassingOverWhatTakesNoFocus) {
   EXPECT_EQ(NextInFocusOrder({}, "a", 1, takes), std::nullopt);
 }
 
+TEST(FocusOrder, ControlsThatTakeTheFocus) {
+  for (ControlKind kind :
+       {ControlKind::kTabControl, ControlKind::kOptionButton, ControlKind::kTextBox,
+        ControlKind::kCheckBox, ControlKind::kPushButton}) {
+    EXPECT_TRUE(TakesFocus(kind)) << static_cast<int>(kind);
+  }
+  for (ControlKind kind : {ControlKind::kLabel, ControlKind::kLinkLabel, ControlKind::kFrame,
+                           ControlKind::kPictureBox}) {
+    EXPECT_FALSE(TakesFocus(kind)) << static_cast<int>(kind);
+  }
+}
+
 }  // namespace
 }  // namespace lumeroth

@@ -7,18 +7,6 @@ namespace {
 
 constexpr std::int16_t kBackspace = 8;
 
-bool TakesFocus(ControlKind kind) {
-  switch (kind) {
-    case ControlKind::kLabel:
-    case ControlKind::kLinkLabel:
-    case ControlKind::kFrame:
-    case ControlKind::kPictureBox:
-      return false;
-    default:
-      return true;
-  }
-}
-
 }  // namespace
 
 void FakeTimer::SetInterval(std::int32_t milliseconds) {
