@@ -33,6 +33,11 @@ namespace {
 using windows_platform::Utf16;
 using windows_platform::Utf8;
 
+// How many 20 ms steps a wait for the program (a window, a box, a frame on the wire) takes
+// at most: 30 s, as a loaded machine can take several seconds to start a program under Wine.
+// Only a failing run waits that long.
+constexpr int kWaitSteps = 1500;
+
 std::string ExecutableFolder() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -333,9 +338,9 @@ TEST(LumerothExe, CommandLineAnswersOnTheConsole) {
   EXPECT_EQ(Exists(record), false);
 }
 
-// Waits up to five seconds for a visible window of that class (and caption, when given).
+// Waits up to kWaitSteps * 20 ms for a visible window of that class (and caption, when given).
 HWND WaitForWindow(const char* windowClass, const char* caption = nullptr) {
-  for (int i = 0; i < 250; ++i, Sleep(20)) {
+  for (int i = 0; i < kWaitSteps; ++i, Sleep(20)) {
     HWND window = FindWindowA(windowClass, caption);
     if (window != nullptr && IsWindowVisible(window)) return window;
   }
@@ -364,7 +369,7 @@ TEST(LumerothExe, TrayIconAnswersTheMouse) {
   bool menuShown = false;
   const Finished run = Start(folder, "", record, [&](const PROCESS_INFORMATION& p) {
     HWND icon = nullptr;
-    for (int i = 0; i < 250 && icon == nullptr; ++i, Sleep(20)) {
+    for (int i = 0; i < kWaitSteps && icon == nullptr; ++i, Sleep(20)) {
       icon = FindWindowExA(FindWindowA("__winex11_standalone_tray", nullptr), nullptr,
                            "__winex11_tray_icon", nullptr);
     }
@@ -415,7 +420,7 @@ TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
   const Finished first =
       Start(folder, "--port hardware", record, [&](const PROCESS_INFORMATION& p) {
         HWND main = nullptr;
-        for (int i = 0; i < 500 && main == nullptr; ++i, Sleep(20)) {
+        for (int i = 0; i < kWaitSteps && main == nullptr; ++i, Sleep(20)) {
           main = FindWindowA("LumerothMain", "Lumeroth");
         }
         if (main == nullptr) {
@@ -429,7 +434,7 @@ TEST(LumerothExe, SecondInstanceSaysSoAndTouchesNothing) {
             Start(folder,
                   Joined({"--port", "virtual", "--ticks", "3", "--trace", trace, "--pbm", picture}),
                   secondRecord, [&](const PROCESS_INFORMATION&) {
-                    for (int i = 0; i < 500; ++i, Sleep(20)) {
+                    for (int i = 0; i < kWaitSteps; ++i, Sleep(20)) {
                       HWND box = FindWindowA("#32770", "Lumeroth");
                       if (box == nullptr) continue;
                       char text[128] = {};
@@ -550,12 +555,12 @@ TEST(LumerothExe, ClosedWhileAStartUpBoxIsOpenEndsTheBoxAndNeverSwitchesOnAfter)
         Start(folder, byClose ? "--port hardware" : "--port hardware --ticks 2", record,
               [&](const PROCESS_INFORMATION&) {
                 HWND box = nullptr;
-                for (int i = 0; i < 500 && box == nullptr; ++i, Sleep(20)) {
+                for (int i = 0; i < kWaitSteps && box == nullptr; ++i, Sleep(20)) {
                   box = FindWindowA("#32770", "Error");
                 }
                 boxSeen = box != nullptr;
                 if (byClose) PostMessageA(FindWindowA("LumerothMain", "Lumeroth"), WM_CLOSE, 0, 0);
-                for (int i = 0; i < 400 && box != nullptr && IsWindow(box); ++i) Sleep(20);
+                for (int i = 0; i < kWaitSteps && box != nullptr && IsWindow(box); ++i) Sleep(20);
                 boxLeft = box != nullptr && IsWindow(box);
                 if (boxLeft) PostMessageA(box, WM_COMMAND, IDOK, 0);
               });
@@ -586,7 +591,7 @@ TEST(LumerothExe, LoadsNoLibraryPlantedBesideItAndTheCommonControlsOfItsManifest
   std::vector<std::string> modules;
   const Finished run = Start(folder, "--port hardware", record, [&](const PROCESS_INFORMATION& p) {
     HWND main = nullptr;
-    for (int i = 0; i < 500 && main == nullptr; ++i, Sleep(20)) {
+    for (int i = 0; i < kWaitSteps && main == nullptr; ++i, Sleep(20)) {
       main = FindWindowA("LumerothMain", "Lumeroth");
     }
     Sleep(1500);  // a tick or two: the counters and the driver in use
@@ -667,10 +672,10 @@ TEST(LumerothExe, DarkBeforeTheMachineSleepsAndBackOnceAfterItWakes) {
   std::size_t writesAsleep = 0;
   const Finished run = Start(folder, "--port hardware", record, [&](const PROCESS_INFORMATION& p) {
     HWND main = nullptr;
-    for (int i = 0; i < 500 && main == nullptr; ++i, Sleep(20)) {
+    for (int i = 0; i < kWaitSteps && main == nullptr; ++i, Sleep(20)) {
       main = FindWindowA("LumerothMain", "Lumeroth");
     }
-    for (int i = 0; i < 500 && Decode(record).dataBytes < 1024; ++i) Sleep(20);
+    for (int i = 0; i < kWaitSteps && Decode(record).dataBytes < 1024; ++i) Sleep(20);
     if (main == nullptr || Decode(record).dataBytes < 1024) {
       ADD_FAILURE() << "the program did not come up";
       TerminateProcess(p.hProcess, 98);
@@ -688,7 +693,8 @@ TEST(LumerothExe, DarkBeforeTheMachineSleepsAndBackOnceAfterItWakes) {
     // A wake-up by the user: the automatic resume, then the user's.
     SendMessageA(main, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
     SendMessageA(main, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
-    for (int i = 0; i < 500 && Decode(record).dataBytes < asleep.dataBytes + 1024; ++i) Sleep(20);
+    for (int i = 0; i < kWaitSteps && Decode(record).dataBytes < asleep.dataBytes + 1024; ++i)
+      Sleep(20);
     PostMessageA(main, WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitOk)) << run.output;
