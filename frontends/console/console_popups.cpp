@@ -35,17 +35,17 @@ void ConsoleMessageBoxes::Present(std::uint64_t key, std::string_view text, std:
     // Nobody can press OK: write the box down (to the journal, for a service) and go on as
     // if it was dismissed. A port that fails every write shows the same box thousands of
     // times a frame: it is counted, its line made once (and, keyed, not even compared).
-    if (key != 0 && key == loggedKey_) {
+    const bool repeated = (key != 0 && key == loggedKey_) ||
+                          (text == loggedText_ && title == loggedTitle_ && icon == loggedIcon_);
+    if (repeated) {
       log.WriteAgain();
-    } else if (text != loggedText_ || title != loggedTitle_ || icon != loggedIcon_) {
+    } else {
       loggedText_ = text;
       loggedTitle_ = title;
       loggedIcon_ = icon;
       loggedLine_ = "[" + std::string(title) + "] " + std::string(symbol);
-      for (char c : text) loggedLine_ += c == '\r' ? ' ' : c == '\n' ? ' ' : c;
+      for (char c : text) loggedLine_ += c == '\r' || c == '\n' ? ' ' : c;
       log.Write(loggedLine_);
-    } else {
-      log.WriteAgain();
     }
     loggedKey_ = key;
     if (unattended) return;
