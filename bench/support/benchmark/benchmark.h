@@ -119,6 +119,11 @@ class Benchmark {
     useRealTime_ = true;
     return this;
   }
+  // The name it is reported under instead of the function's, as Google Benchmark's Name().
+  Benchmark* Name(const std::string& name) {
+    name_ = useRealTime_ ? name + "/real_time" : name;
+    return this;
+  }
 
   const std::string& Name() const { return name_; }
   TimeUnit TheUnit() const { return unit_; }
