@@ -220,21 +220,31 @@ int LinuxPortSystem::ListFolder(const std::string& path, std::vector<std::string
 }
 
 int LinuxPortSystem::ReadFile(const std::string& path, std::string& text) {
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) return errno;
-  std::array<char, 256> buffer{};
-  int error = 0;
+  UniqueFd once;
+  int fd = -1;
+  if (path == "/proc/ioports") {
+    if (!ioports_.Valid()) ioports_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!ioports_.Valid()) return errno;
+    fd = ioports_.Get();
+  } else {
+    once = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!once.Valid()) return errno;
+    fd = once.Get();
+  }
+  std::array<char, 4096> buffer{};
+  off_t at = 0;
   for (;;) {
-    const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
     if (got < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      break;
+      return errno;
     }
+    // A /proc file may hand over less than it has (a page at a time): only nothing is its end.
     if (got == 0) break;
     text.append(buffer.data(), static_cast<std::size_t>(got));
+    at += got;
   }
-  return error;
+  return 0;
 }
 
 int LinuxPortSystem::Open(const std::string& path, int& fd) {
@@ -361,6 +371,10 @@ bool ParallelPortPresent(PortSystem& system, std::int64_t base) {
   for (const auto& listed : ListParports(system)) {
     if (listed.base == base) return true;
   }
+  return IoportsNameParport(system, base);
+}
+
+bool IoportsNameParport(PortSystem& system, std::int64_t base) {
   // The kernel's I/O list names a parport driver's range as "0378-037a : parport0".
   char range[16];
   std::snprintf(range, sizeof range, "%04llx-", static_cast<unsigned long long>(base));
@@ -426,7 +440,7 @@ bool LinuxPortIO::Try(Attempt& attempt) {
     if (base == base_) return ClaimPpdev(name, attempt);
   }
   // A parport driver has the range without listing it: never write behind its back.
-  if (ParallelPortPresent(system_, base_)) {
+  if (IoportsNameParport(system_, base_)) {
     attempt = {EBUSY, "the kernel's parallel-port driver holds it",
                "the kernel's parallel-port driver holds " + where +
                    " and lists no device for it; load ppdev: sudo modprobe ppdev"};

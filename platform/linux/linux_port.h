@@ -75,6 +75,9 @@ class LinuxPortSystem : public PortSystem {
 
   std::string lockFolder_;
   std::vector<std::pair<std::int64_t, UniqueFd>> locks_;  // base, its lock file
+  // /proc/ioports, which a port that cannot be reached reads once a frame: kept open and read
+  // from its start, so that look costs no path walk and no open and close.
+  UniqueFd ioports_;
 };
 
 // A parallel port the kernel's parport driver lists: its ppdev name ("parport0") and base.
@@ -104,6 +107,9 @@ std::string PortListing(const std::vector<PortDescription>& ports);
 
 // Whether ppdev or the kernel's port list knows a parallel port at `base`.
 bool ParallelPortPresent(PortSystem& system, std::int64_t base = 0x378);
+// Whether the kernel's I/O list gives the range at `base` to a parport driver (one that may
+// list no /proc/sys/dev/parport entry for it).
+bool IoportsNameParport(PortSystem& system, std::int64_t base);
 
 class LinuxPortIO : public PortIO {
  public:
