@@ -219,7 +219,10 @@ case "$scenario" in
     # meet at one lock. The first start runs until it is told to end, and its trace says it
     # holds the lock (a refused start writes none), however long a loaded machine takes.
     mkdir -m 755 "$work/rootruntime"
-    as_nobody env XDG_RUNTIME_DIR="$work/rootruntime" TMPDIR="$work/tmp" \
+    # Not through as_nobody: a function run in the background is a subshell of its own, and
+    # the TERM below would end that shell and leave the program running.
+    setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+      env XDG_RUNTIME_DIR="$work/rootruntime" TMPDIR="$work/tmp" \
       "$bin" --port virtual --trace "$work/tmp/first.txt" </dev/null >/dev/null 2>&1 &
     first=$!
     leftovers+=("$first")
