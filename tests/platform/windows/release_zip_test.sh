@@ -18,7 +18,8 @@ mkdir "$folder/zip" "$folder/debug"
 (cd "$folder/zip" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
 (cd "$folder/debug" && cmake -E tar xf "$debug_zip") || fail "cannot unpack $debug_zip"
 listing=$(cd "$folder/zip" && find . -type f | sort | tr '\n' ' ')
-expected="./LICENSE.txt ./README.txt ./THIRD-PARTY-NOTICES.txt ./font.dat ./lumeroth.exe "
+expected="./LICENSE.txt ./README.txt ./THIRD-PARTY-NOTICES.txt ./font.dat ./lumeroth-wire.exe "
+expected+="./lumeroth.exe "
 [ "$listing" = "$expected" ] || fail "zip holds: $listing"
 cmp -s "$font" "$folder/zip/font.dat" || fail "font.dat differs from the shipped font"
 for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
@@ -31,18 +32,28 @@ for library in winpthreads zlib "Runtime Library Exception"; do
   grep -q "$library" "$folder/zip/THIRD-PARTY-NOTICES.txt" || fail "no notice of $library"
 done
 
+for program in lumeroth lumeroth-wire; do
+  exe=$folder/zip/$program.exe
+  head -c 2 "$exe" | grep -q MZ || fail "$program.exe is not a Windows program"
+  sections=$("$objdump" -h "$exe")
+  if echo "$sections" | grep -q '\.debug_'; then fail "$program.exe carries debugging information"; fi
+  echo "$sections" | grep -q '\.gnu_debuglink' || fail "$program.exe does not name its debug file"
+  "$objdump" -h "$folder/debug/$program.exe.debug" | grep -q '\.debug_info' ||
+    fail "the debug zip holds no debugging information for $program.exe"
+done
 exe=$folder/zip/lumeroth.exe
-head -c 2 "$exe" | grep -q MZ || fail "lumeroth.exe is not a Windows program"
-sections=$("$objdump" -h "$exe")
-if echo "$sections" | grep -q '\.debug_'; then fail "lumeroth.exe carries debugging information"; fi
-echo "$sections" | grep -q '\.gnu_debuglink' || fail "lumeroth.exe does not name its debug file"
-"$objdump" -h "$folder/debug/lumeroth.exe.debug" | grep -q '\.debug_info' ||
-  fail "the debug zip holds no debugging information"
 version=$(WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine "$exe" --version |
   tr -d '\r')
 case $version in
   "lumeroth "*) ;;
   *) fail "the stripped program answers --version with: $version" ;;
 esac
-[ $status -eq 0 ] && echo "release zip: lumeroth.exe (stripped), font.dat and the texts; its debug zip"
+wire=$(WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+  wine "$folder/zip/lumeroth-wire.exe" --version | tr -d '\r')
+case $wire in
+  "lumeroth-wire "*) ;;
+  *) fail "the stripped cable check answers --version with: $wire" ;;
+esac
+[ $status -eq 0 ] &&
+  echo "release zip: lumeroth.exe and lumeroth-wire.exe (stripped), font.dat and the texts; its debug zip"
 exit $status
