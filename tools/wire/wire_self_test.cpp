@@ -105,12 +105,12 @@ enum class Kind {
   kSwitchedOff,
 };
 
-struct PatternSpec {
+struct PatternPlan {
   Kind kind;
   int argument;  // the data line, the brightness level, or the probe's swap (8 * i + j)
 };
 
-constexpr std::array<PatternSpec, 20> kSpecs{{
+constexpr std::array<PatternPlan, 20> kPlans{{
     {Kind::kAllOn, 0},
     {Kind::kAllOff, 0},
     {Kind::kDataLine, 0},
@@ -142,15 +142,15 @@ constexpr std::array<std::pair<int, int>, 20> kProbedSwaps{{
 }};
 
 // The patterns in order: the safe ones, with the probes before the switch-off when asked.
-std::vector<PatternSpec> Specs(bool probes) {
-  std::vector<PatternSpec> specs(kSpecs.begin(), kSpecs.end() - 1);
+std::vector<PatternPlan> Plans(bool probes) {
+  std::vector<PatternPlan> plans(kPlans.begin(), kPlans.end() - 1);
   if (probes) {
     for (const auto& [first, second] : kProbedSwaps) {
-      specs.push_back({Kind::kSwapProbe, first * 8 + second});
+      plans.push_back({Kind::kSwapProbe, first * 8 + second});
     }
   }
-  specs.push_back(kSpecs.back());
-  return specs;
+  plans.push_back(kPlans.back());
+  return plans;
 }
 
 std::uint8_t Swapped(std::uint8_t byte, int swap) {
@@ -255,14 +255,14 @@ void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clo
                          bool probes) {
   WireWriter wire(port, base);
   const Sender link{wire};
-  const PatternSpec spec = Specs(probes).at(index);
+  const PatternPlan plan = Plans(probes).at(index);
   // Every pattern starts from a freshly initialised module, as "Reinitialize Display" does,
   // so a fault that garbles one pattern into a switch-off does not hide the next ones.
-  if (spec.kind != Kind::kSwitchedOff) {
+  if (plan.kind != Kind::kSwitchedOff) {
     link.Initialise(&clock);
     link.Brightness(15);
   }
-  switch (spec.kind) {
+  switch (plan.kind) {
     case Kind::kAllOn:
       link.Send(Filled(0xFF));
       return;
@@ -270,7 +270,7 @@ void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clo
       link.Send(Filled(0x00));
       return;
     case Kind::kDataLine:
-      link.Send(Filled(static_cast<std::uint8_t>(1U << spec.argument)));
+      link.Send(Filled(static_cast<std::uint8_t>(1U << plan.argument)));
       return;
     case Kind::kAddressing:
       // Every block placed by its own X and Y, in an order unlike the picture's.
@@ -297,9 +297,9 @@ void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clo
     case Kind::kBrightness:
       // The brighter two before the picture, the dimmer two after it: a fault that turns
       // the position commands into brightness commands shows in one pair or the other.
-      if (spec.argument >= 10) link.Brightness(spec.argument);
+      if (plan.argument >= 10) link.Brightness(plan.argument);
       link.Send(Filled(0xFF));
-      if (spec.argument < 10) link.Brightness(spec.argument);
+      if (plan.argument < 10) link.Brightness(plan.argument);
       return;
     case Kind::kSwitchedOff:
       SendSwitchOff(port, base);
@@ -308,14 +308,14 @@ void SendSelfTestPattern(std::size_t index, PortIO& port, std::int32_t base, Clo
       // A blank picture by the link, then the patterns again, swapped: the first line's dots
       // on the left half, the second's on the right.
       link.Send(Filled(0x00));
-      const Sender swapped{wire, kPulse, 0, kSelect, spec.argument};
+      const Sender swapped{wire, kPulse, 0, kSelect, plan.argument};
       swapped.Initialise(&clock);
       swapped.Brightness(15);
       Frame frame{};
       for (auto& page : frame) {
         for (std::size_t x = 0; x < page.size(); ++x) {
           page[x] =
-              static_cast<std::uint8_t>(1U << (x < 64 ? spec.argument / 8 : spec.argument % 8));
+              static_cast<std::uint8_t>(1U << (x < 64 ? plan.argument / 8 : plan.argument % 8));
         }
       }
       swapped.Send(frame);
@@ -393,18 +393,18 @@ void SendSwitchOff(PortIO& port, std::int32_t base) {
 namespace lumeroth::wire {
 namespace {
 
-// What a correctly wired module shows in each pattern, in the order of kSpecs.
-std::string Shows(const PatternSpec& spec) {
-  switch (spec.kind) {
+// What a correctly wired module shows in each pattern, in the order of kPlans.
+std::string Shows(const PatternPlan& plan) {
+  switch (plan.kind) {
     case Kind::kAllOn:
       return "every dot lit, at full brightness";
     case Kind::kAllOff:
       return "nothing lit (the module is on: it is only blank)";
     case Kind::kDataLine: {
-      const std::string k = std::to_string(spec.argument);
+      const std::string k = std::to_string(plan.argument);
       return "eight thin lines across the module, one in row " + k +
-             " of each band of eight rows (rows " + k + ", " + std::to_string(spec.argument + 8) +
-             ", ... " + std::to_string(spec.argument + 56) + "): line D" + k + " alone";
+             " of each band of eight rows (rows " + k + ", " + std::to_string(plan.argument + 8) +
+             ", ... " + std::to_string(plan.argument + 56) + "): line D" + k + " alone";
     }
     case Kind::kAddressing:
       return "eight rows of eight framed blocks, each 16 dots wide; each block shows two "
@@ -414,9 +414,9 @@ std::string Shows(const PatternSpec& spec) {
              "bytes would switch the module off, move the write position and dim it if "
              "they were taken for commands)";
     case Kind::kBrightness:
-      return "every dot lit, at brightness " + std::to_string(spec.argument) +
-             (spec.argument == 15 ? " (the brightest)"
-                                  : (spec.argument == 0 ? " (the dimmest)" : " of 15"));
+      return "every dot lit, at brightness " + std::to_string(plan.argument) +
+             (plan.argument == 15 ? " (the brightest)"
+                                  : (plan.argument == 0 ? " (the dimmest)" : " of 15"));
     case Kind::kPulseElsewhere:
       return "nothing lit (the patterns are sent again with the strobe on C0, then on C1: dots "
              "appear only when the pulse wire sits on one of those pins)";
@@ -427,8 +427,8 @@ std::string Shows(const PatternSpec& spec) {
       return "nothing lit (the patterns are sent as a cable with pulse and select swapped "
              "needs them: a checkerboard appears only then)";
     case Kind::kSwapProbe:
-      return "nothing lit (the patterns are sent with D" + std::to_string(spec.argument / 8) +
-             " and D" + std::to_string(spec.argument % 8) +
+      return "nothing lit (the patterns are sent with D" + std::to_string(plan.argument / 8) +
+             " and D" + std::to_string(plan.argument % 8) +
              " swapped: only a module behind that swap lights the lines of both)";
     case Kind::kSwitchedOff:
       return "the module switched off and dark: the test is over";
@@ -436,20 +436,20 @@ std::string Shows(const PatternSpec& spec) {
   return {};
 }
 
-std::string Title(const PatternSpec& spec) {
-  switch (spec.kind) {
+std::string Title(const PatternPlan& plan) {
+  switch (plan.kind) {
     case Kind::kAllOn:
       return "All dots on";
     case Kind::kAllOff:
       return "All dots off";
     case Kind::kDataLine:
-      return "Data line D" + std::to_string(spec.argument) + " alone";
+      return "Data line D" + std::to_string(plan.argument) + " alone";
     case Kind::kAddressing:
       return "Addressing: numbered blocks";
     case Kind::kCommandData:
       return "Command against data";
     case Kind::kBrightness:
-      return "Brightness " + std::to_string(spec.argument);
+      return "Brightness " + std::to_string(plan.argument);
     case Kind::kPulseElsewhere:
       return "The pulse on an unused control line";
     case Kind::kSelectElsewhere:
@@ -457,8 +457,8 @@ std::string Title(const PatternSpec& spec) {
     case Kind::kPulseSelectSwapped:
       return "Pulse and select swapped";
     case Kind::kSwapProbe:
-      return "Probe: D" + std::to_string(spec.argument / 8) + " and D" +
-             std::to_string(spec.argument % 8) + " swapped";
+      return "Probe: D" + std::to_string(plan.argument / 8) + " and D" +
+             std::to_string(plan.argument % 8) + " swapped";
     case Kind::kSwitchedOff:
       return "Switched off";
   }
@@ -558,7 +558,7 @@ std::vector<ModuleView> SimulateSelfTest(const std::vector<CableFault>& faults, 
   MiswiredPort cable(module, faults, kBase);
   Rig clock;
   std::vector<ModuleView> views;
-  for (std::size_t i = 0; i < Specs(probes).size(); ++i) {
+  for (std::size_t i = 0; i < Plans(probes).size(); ++i) {
     SendSelfTestPattern(i, cable, kBase, clock, probes);
     views.push_back(Seen(module.On(), module.Brightness(), module.Picture()));
   }
@@ -580,7 +580,7 @@ std::string DescribeView(const ModuleView& seen, const ModuleView& expected) {
 namespace {
 
 std::vector<SelfTestPattern> WorkOutPatterns(bool probes) {
-  const std::vector<PatternSpec> specs = Specs(probes);
+  const std::vector<PatternPlan> plans = Plans(probes);
   const std::vector<ModuleView> correct = SimulateSelfTest({}, probes);
   const std::vector<CableFault> faults = NoticeableSingleFaults();
   std::vector<std::vector<ModuleView>> views;
@@ -589,8 +589,8 @@ std::vector<SelfTestPattern> WorkOutPatterns(bool probes) {
 
   std::vector<SelfTestPattern> list;
   {
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-      SelfTestPattern pattern{Title(specs[i]), Shows(specs[i]), {}};
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      SelfTestPattern pattern{Title(plans[i]), Shows(plans[i]), {}};
       // Pictures that read alike are one symptom: a person cannot tell them apart here.
       for (std::size_t f = 0; f < faults.size(); ++f) {
         const ModuleView& view = views[f][i];
