@@ -7,10 +7,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <optional>
 
 #include "tests/platform/linux/standin_logind.h"
 #include "tests/shell/shell_rig.h"
+#include "tests/support/scoped_variable.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::test {
@@ -47,31 +47,7 @@ std::string Contents(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Sets a variable (or unsets it, for nullptr) for as long as it lives.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using fake::ScopedVariable;
 
 class SleepAndResumeProgram : public ::testing::TestWithParam<const char*> {};
 

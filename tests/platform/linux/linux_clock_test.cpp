@@ -4,32 +4,24 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "platform/linux/linux_clock.h"
+#include "tests/support/scoped_variable.h"
 
 namespace lumeroth::linux_platform {
 namespace {
 
-// Sets TZ for one test and puts back what was there.
+// Sets TZ for one test and puts back what was there, read again by the C library.
 class TimeZone {
  public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    ::setenv("TZ", zone, 1);
-  }
-  ~TimeZone() {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
+  explicit TimeZone(const char* zone) : variable_("TZ", zone) {}
+  ~TimeZone() { ::tzset(); }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
 
  private:
-  std::optional<std::string> saved_;
+  fake::ScopedVariable variable_;
 };
 
 // The clock's reading next to UTC shifted by `offsetSeconds`, retried if a second boundary

@@ -3,12 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "platform/linux/linux_environment.h"
 #include "platform/linux/linux_instance.h"
 #include "platform/linux/linux_shell_open.h"
+#include "tests/support/scoped_variable.h"
 
 namespace lumeroth::linux_platform {
 namespace {
@@ -40,27 +40,7 @@ TEST(LinuxInstanceCheck, UnusableLockFileStillStartsAndSaysWhy) {
   EXPECT_NE(check.Problem().find("/nonexistent-folder/lumeroth.lock"), std::string::npos);
 }
 
-// Sets an environment variable for as long as it lives.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using fake::ScopedVariable;
 
 TEST(LinuxInstanceCheck, ARuntimeFolderOthersMayWriteToIsPassedOverNotSkipped) {
   namespace fs = std::filesystem;

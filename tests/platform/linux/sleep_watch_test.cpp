@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <optional>
+
 #include "tests/platform/linux/standin_logind.h"
 
 namespace lumeroth::linux_platform {
@@ -64,9 +66,10 @@ TEST(SleepWatch, HoldsTheDelayLockUntilToldAndReportsOnlyLogindsAnnouncements) {
 }
 
 TEST(SleepWatch, WithoutASystemBusThereIsNothingToWatchAndNothingToSay) {
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/lumeroth-test-bus", 1);
+  std::optional<fake::ScopedVariable> noBus;
+  noBus.emplace("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/lumeroth-test-bus");
   SleepWatch watch("Lumeroth-test", "testing");
-  unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  noBus.reset();
   EXPECT_EQ(watch.Fd(), -1);
   EXPECT_THAT(watch.Take(), IsEmpty());
   watch.TakeLock();

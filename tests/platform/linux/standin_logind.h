@@ -16,9 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/scoped_variable.h"
 
 extern char** environ;
 
@@ -74,8 +77,7 @@ class StandInLogind {
       ADD_FAILURE() << "dbus-daemon did not start";
       return;
     }
-    if (const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) savedAddress_ = old;
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
+    busAddress_.emplace("DBUS_SYSTEM_BUS_ADDRESS", address_);
     // Debian's own Python, which has the dbusmock module, whatever else is first on PATH.
     mock_ = Spawn({"/usr/bin/python3", "-m", "dbusmock", "--template", "logind"},
                   (folder_ / "mock.log").string());
@@ -93,11 +95,7 @@ class StandInLogind {
     if (bus_ != nullptr) sd_bus_flush_close_unref(bus_);
     Stop(mock_);
     Stop(daemon_);
-    if (savedAddress_.empty()) {
-      unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    } else {
-      setenv("DBUS_SYSTEM_BUS_ADDRESS", savedAddress_.c_str(), 1);
-    }
+    busAddress_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
@@ -156,7 +154,7 @@ class StandInLogind {
   static inline int count_ = 0;
   std::filesystem::path folder_;
   std::string address_;
-  std::string savedAddress_;
+  std::optional<fake::ScopedVariable> busAddress_;
   pid_t daemon_ = -1;
   pid_t mock_ = -1;
   sd_bus* bus_ = nullptr;
