@@ -149,6 +149,37 @@ bool InDialog(HWND dialog, HWND window) {
   return window == dialog || IsChild(dialog, window) != FALSE;
 }
 
+// Where each control of a layout goes, in pixels of the dialog's client area at one DPI: its
+// own place added to its container's (tab, frame), which comes before it in the layout.
+class ControlPlacement {
+ public:
+  ControlPlacement(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
+
+  RECT Place(const ControlSpec& control) {
+    int x = TwipsToPixels(control.rect.x, dpiX_);
+    int y = TwipsToPixels(control.rect.y, dpiY_);
+    for (const Placed& parent : origins_) {
+      if (parent.name == control.parent) {
+        x += parent.x;
+        y += parent.y;
+      }
+    }
+    origins_.push_back({control.name, x, y});
+    return {x, y, x + TwipsToPixels(control.rect.width, dpiX_),
+            y + TwipsToPixels(control.rect.height, dpiY_)};
+  }
+
+ private:
+  struct Placed {
+    std::string name;
+    int x;
+    int y;
+  };
+  int dpiX_;
+  int dpiY_;
+  std::vector<Placed> origins_;
+};
+
 bool HasOwnFont(const ControlSpec& control) {
   return !control.font.face.empty() || control.font.points > 0 || control.font.bold ||
          control.font.underline;
@@ -169,25 +200,12 @@ void LayOut(DialogState& state, int dpiX, int dpiY) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   std::vector<HFONT> fonts{MakeFont({}, dpiY)};
-  struct Placed {
-    std::string_view name;
-    int x;
-    int y;
-  };
-  std::vector<Placed> origins;
+  ControlPlacement placement(dpiX, dpiY);
   for (const Child& child : state.children) {
     const ControlSpec& control = *child.control;
-    int x = TwipsToPixels(control.rect.x, dpiX);
-    int y = TwipsToPixels(control.rect.y, dpiY);
-    for (const Placed& parent : origins) {
-      if (parent.name == control.parent) {
-        x += parent.x;
-        y += parent.y;
-      }
-    }
-    origins.push_back({control.name, x, y});
-    SetWindowPos(child.hwnd, nullptr, x, y, TwipsToPixels(control.rect.width, dpiX),
-                 TwipsToPixels(control.rect.height, dpiY), SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT at = placement.Place(control);
+    SetWindowPos(child.hwnd, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     HFONT font = fonts.front();
     if (HasOwnFont(control)) font = fonts.emplace_back(MakeFont(control.font, dpiY));
     SendMessageA(child.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
@@ -441,31 +459,18 @@ std::unique_ptr<DialogWindow> Win32DialogToolkit::CreateDialogWindow(const Dialo
 
   // Every control is a child of the dialog itself, placed where its container puts it; the
   // containers (tab, frame) lie below the controls they hold.
-  struct Placed {
-    std::string name;
-    int x;
-    int y;
-  };
-  std::vector<Placed> origins;
+  ControlPlacement placement(dpiX, dpiY);
   int id = kFirstControlId;
   state->children.reserve(state->layout.controls.size());
   for (const ControlSpec& control : state->layout.controls) {
-    int x = TwipsToPixels(control.rect.x, dpiX);
-    int y = TwipsToPixels(control.rect.y, dpiY);
-    for (const Placed& parent : origins) {
-      if (parent.name == control.parent) {
-        x += parent.x;
-        y += parent.y;
-      }
-    }
-    origins.push_back({control.name, x, y});
+    const RECT at = placement.Place(control);
     const ControlClass kind = ClassOf(control);
-    HWND child = CreateWindowExA(
-        kind.exStyle, kind.className,
-        control.kind == ControlKind::kTabControl ? "" : control.caption.c_str(),
-        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | kind.style, x, y,
-        TwipsToPixels(control.rect.width, dpiX), TwipsToPixels(control.rect.height, dpiY), hwnd,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    HWND child =
+        CreateWindowExA(kind.exStyle, kind.className,
+                        control.kind == ControlKind::kTabControl ? "" : control.caption.c_str(),
+                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | kind.style, at.left, at.top,
+                        at.right - at.left, at.bottom - at.top, hwnd,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     HFONT font = dialogFont;
     if (HasOwnFont(control)) {
       font = MakeFont(control.font, dpiY);
