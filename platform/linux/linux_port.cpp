@@ -220,31 +220,25 @@ int LinuxPortSystem::ListFolder(const std::string& path, std::vector<std::string
 }
 
 int LinuxPortSystem::ReadFile(const std::string& path, std::string& text) {
-  UniqueFd once;
-  int fd = -1;
-  if (path == "/proc/ioports") {
-    if (!ioports_.Valid()) ioports_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!ioports_.Valid()) return errno;
-    fd = ioports_.Get();
-  } else {
-    once = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!once.Valid()) return errno;
-    fd = once.Get();
-  }
-  std::array<char, 4096> buffer{};
-  off_t at = 0;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) return errno;
+  std::array<char, 256> buffer{};
+  int error = 0;
   for (;;) {
-    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+    const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      error = errno;
+      break;
     }
-    // A /proc file may hand over less than it has (a page at a time): only nothing is its end.
     if (got == 0) break;
     text.append(buffer.data(), static_cast<std::size_t>(got));
-    at += got;
   }
-  return 0;
+  return error;
+}
+
+int LinuxPortSystem::ReadIoports(std::string& text) {
+  return ioports_("/proc/ioports", text) ? 0 : EIO;
 }
 
 int LinuxPortSystem::Open(const std::string& path, int& fd) {
@@ -379,7 +373,7 @@ bool IoportsNameParport(PortSystem& system, std::int64_t base) {
   char range[16];
   std::snprintf(range, sizeof range, "%04llx-", static_cast<unsigned long long>(base));
   std::string ioports;
-  if (system.ReadFile("/proc/ioports", ioports) != 0) return false;
+  if (system.ReadIoports(ioports) != 0) return false;
   for (std::size_t at = ioports.find(range); at != std::string::npos;
        at = ioports.find(range, at + 1)) {
     const std::size_t end = ioports.find('\n', at);

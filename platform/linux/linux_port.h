@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/linux/proc_perf_data.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/port_io.h"
 
@@ -23,6 +24,9 @@ class PortSystem {
   // Names of the entries of a folder ("parport0", "default", ...).
   virtual int ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
   virtual int ReadFile(const std::string& path, std::string& text) = 0;
+  // The kernel's I/O list, /proc/ioports, which a port that cannot be reached reads once a
+  // frame (EIO when it cannot be read).
+  virtual int ReadIoports(std::string& text) { return ReadFile("/proc/ioports", text); }
   // open(path, O_RDWR | O_CLOEXEC)
   virtual int Open(const std::string& path, int& fd) = 0;
   virtual int Close(int fd) = 0;
@@ -59,6 +63,7 @@ class LinuxPortSystem : public PortSystem {
 
   int ListFolder(const std::string& path, std::vector<std::string>& names) override;
   int ReadFile(const std::string& path, std::string& text) override;
+  int ReadIoports(std::string& text) override;
   int Open(const std::string& path, int& fd) override;
   int Close(int fd) override;
   int Ioctl(int fd, unsigned long request, void* argument) override;
@@ -75,9 +80,9 @@ class LinuxPortSystem : public PortSystem {
 
   std::string lockFolder_;
   std::vector<std::pair<std::int64_t, UniqueFd>> locks_;  // base, its lock file
-  // /proc/ioports, which a port that cannot be reached reads once a frame: kept open and read
-  // from its start, so that look costs no path walk and no open and close.
-  UniqueFd ioports_;
+  // /proc/ioports, kept open and read from its start, so a look costs no path walk and no open
+  // and close.
+  FileReader ioports_ = KeptOpenReader();
 };
 
 // A parallel port the kernel's parport driver lists: its ppdev name ("parport0") and base.
