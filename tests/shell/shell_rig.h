@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,14 +83,28 @@ class TestClock : public fake::FakeClock {
   std::optional<Failure> failure;
 };
 
-// A folder holding a small but valid font.dat (the digit 1 only).
+// A folder holding a small but valid font.dat (the digit 1 only). Tests run in parallel
+// processes that all read this file, so it is never rewritten in place: a missing or stale
+// one is written under a name of its own and renamed over it, and where another process got
+// there first (Windows refuses to replace a file someone has open) its copy is as good.
 inline std::string FontFolder() {
+  static const std::string kFont =
+      "@49\r\n00100\r\n01100\r\n00100\r\n00100\r\n00100\r\n00100\r\n01110\r\n";
   const std::filesystem::path folder =
       std::filesystem::path(testing::TempDir()) / "lumeroth_shell_font";
+  const std::filesystem::path font = folder / "font.dat";
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / "font.dat", std::ios::binary)
-      << "@49\r\n00100\r\n01100\r\n00100\r\n00100\r\n00100\r\n"
-         "00100\r\n01110\r\n";
+  std::ifstream existing(font, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(existing), {}};
+  existing.close();
+  if (text != kFont) {
+    const std::filesystem::path partial =
+        folder / ("font.dat." + std::to_string(std::random_device{}()));
+    std::ofstream(partial, std::ios::binary) << kFont;
+    std::error_code error;
+    std::filesystem::rename(partial, font, error);
+    if (error) std::filesystem::remove(partial, error);
+  }
   return folder.string();
 }
 
