@@ -1,11 +1,19 @@
 // A measured run of the terminal monitor as a service runs it: no terminal, the virtual
 // display, the real /proc counters and clock, the default 1 s refresh. Reports the process's
 // CPU time from the kernel's accounting (getrusage) and the loop's own count of wake-ups per
-// tick; then the tick rate at a 1 ms refresh.
+// tick; then the tick rate at a 1 ms refresh; then the machine's floor for a 1 s tick: a
+// sleep of a second and a read of the two /proc files the counters come from, which is what
+// any monitor of this kind pays before it draws anything.
 //
-//   console_idle_run [SECONDS]    default 60 for the idle run; the fast run takes 5
+//   console_idle_run [SECONDS]    default 60 for the idle run, 20 at most for the floor; the
+//                                 fast run takes 5
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <array>
 
 #include <chrono>
 #include <cstdio>
@@ -81,6 +89,27 @@ Result Run(linux_session::LinuxSession& session, int refreshMs, double seconds) 
   return result;
 }
 
+// Sleeps `ticks` seconds one at a time as the loop does (ppoll), reading /proc/stat and
+// /proc/meminfo after each wake-up as the counters do. CPU time a tick, in seconds.
+double Floor(int ticks) {
+  const int stat = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+  const int meminfo = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (stat < 0 || meminfo < 0 || ticks <= 0) return 0;
+  static std::array<char, 16384> buffer;
+  const auto [user0, system0] = CpuSeconds();
+  for (int i = 0; i < ticks; ++i) {
+    const timespec second{1, 0};
+    ppoll(nullptr, 0, &second, nullptr);
+    for (const int fd : {stat, meminfo}) {
+      if (pread(fd, buffer.data(), buffer.size(), 0) < 0) return 0;
+    }
+  }
+  const auto [user1, system1] = CpuSeconds();
+  close(stat);
+  close(meminfo);
+  return (user1 - user0 + system1 - system0) / ticks;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +137,11 @@ int main(int argc, char** argv) {
       PerTick(fast, static_cast<double>(fast.wakeups)), 100.0 * fast.cpu / fast.wall,
       1e6 * PerTick(fast, fast.cpu));
   unlink(lock.c_str());
+
+  const double floor = Floor(std::clamp(static_cast<int>(seconds), 1, 20));
+  std::printf(
+      "the floor of a 1 s tick (a sleep, /proc/stat and /proc/meminfo read): %.0f us a tick; "
+      "the monitor's own part of the 1 s tick: %.0f us\n",
+      1e6 * floor, 1e6 * (PerTick(idle, idle.cpu) - floor));
   return 0;
 }
