@@ -26,6 +26,18 @@ struct CableLine {
 inline constexpr CableLine kPulseLine{true, 2};
 inline constexpr CableLine kSelectLine{true, 3};
 
+// Where the lines are written: the control register is the data register's address + 2, and
+// the port drives the control lines with the written value XOR kInvertedControlBits.
+namespace cable {
+inline constexpr std::int32_t kControlRegisterOffset = 2;
+inline constexpr std::uint8_t kInvertedControlBits = 0x05;
+}  // namespace cable
+
+// A control line's bit in the logical control value.
+constexpr std::uint8_t ControlBit(CableLine line) {
+  return static_cast<std::uint8_t>(1U << line.bit);
+}
+
 struct CableFault {
   enum class Kind { kStuckLow, kStuckHigh, kSwapped };
   Kind kind = Kind::kStuckLow;

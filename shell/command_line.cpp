@@ -126,19 +126,19 @@ std::optional<std::int16_t> CheckState(std::string_view text, std::string_view f
 
 }  // namespace
 
+OptionArgument SplitAttachedValue(std::string_view argument) {
+  const std::size_t equals = argument.find('=');
+  if (!argument.starts_with("--") || equals == std::string_view::npos) return {argument, {}};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
 CommandLine ParseCommandLine(std::string_view program, std::string_view version,
                              std::string_view notes, const std::vector<std::string_view>& args,
                              const PortHelp& portHelp) {
   CommandLine result;
   RunOptions& options = result.options;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view name = args[i];
-    std::optional<std::string_view> value;
-    if (const std::size_t equals = name.find('=');
-        name.starts_with("--") && equals != std::string_view::npos) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
+    auto [name, value] = SplitAttachedValue(args[i]);
 
     if (name == "--help" || name == "-h" || name == "--version" || name == "--list-ports") {
       if (value) return Error(program, std::string(name) + " takes no value");

@@ -76,6 +76,13 @@ CommandLine ParseCommandLine(std::string_view program, std::string_view version,
 
 std::vector<std::string_view> Arguments(int argc, const char* const* argv);
 
+// An argument "--name=value" as its name and its value; any other argument as its name alone.
+struct OptionArgument {
+  std::string_view name;
+  std::optional<std::string_view> value;
+};
+OptionArgument SplitAttachedValue(std::string_view argument);
+
 // What a program does with its command line before it runs: the help, the version and the
 // port list (made by `listPorts`) are said and the program ends with kExitOk, an error is
 // said as an error and it ends with kExitUsage. `say` writes a text (`error`: as an error);

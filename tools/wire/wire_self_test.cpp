@@ -7,20 +7,21 @@
 
 #include "display/display_buffer.h"
 #include "display/noritake_vfd.h"
+#include "platform/cable_fault.h"
 #include "virtual_display/miswired_port.h"
 #include "virtual_display/virtual_display.h"
 
 namespace lumeroth::wire {
 namespace {
 
-constexpr std::int32_t kControlOffset = 2;
-constexpr std::uint8_t kInvertedControlBits = 0x05;
+using cable::kControlRegisterOffset;
+using cable::kInvertedControlBits;
 
 // Logical control bits.
-constexpr std::uint8_t kC0 = 0x01;
-constexpr std::uint8_t kC1 = 0x02;
-constexpr std::uint8_t kPulse = 0x04;
-constexpr std::uint8_t kSelect = 0x08;
+constexpr std::uint8_t kC0 = ControlBit({true, 0});
+constexpr std::uint8_t kC1 = ControlBit({true, 1});
+constexpr std::uint8_t kPulse = ControlBit(kPulseLine);
+constexpr std::uint8_t kSelect = ControlBit(kSelectLine);
 
 // The module's commands, the display driver's own, as the bytes on the data lines.
 constexpr std::uint8_t Byte(std::int16_t command) {
@@ -233,7 +234,7 @@ void WireWriter::Data(std::uint8_t value) {
 }
 
 void WireWriter::Control(std::uint8_t logical) {
-  port_.DlPortWritePortUshort(base_ + kControlOffset,
+  port_.DlPortWritePortUshort(base_ + kControlRegisterOffset,
                               static_cast<std::uint16_t>(logical ^ kInvertedControlBits));
 }
 

@@ -177,13 +177,7 @@ Split SplitArguments(const std::vector<std::string_view>& args,
                      const std::vector<std::string_view>& flags) {
   Split split;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view name = args[i];
-    std::optional<std::string_view> value;
-    if (const std::size_t equals = name.find('=');
-        name.starts_with("--") && equals != std::string_view::npos) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
+    auto [name, value] = SplitAttachedValue(args[i]);
     const bool own = std::find(valued.begin(), valued.end(), name) != valued.end();
     const bool flag = std::find(flags.begin(), flags.end(), name) != flags.end();
     if (flag) {
