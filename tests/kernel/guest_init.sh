@@ -16,6 +16,8 @@ chown 1001:1001 /home/stranger
 
 case_name=$(sed -n 's/.*lumeroth\.case=\([a-z0-9_]*\).*/\1/p' /proc/cmdline)
 echo "case $case_name" >/out/log
+# On the console, so the host can tell a machine that never got here from a case that hung.
+echo "lumeroth init: case $case_name" >/dev/console
 
 say() { echo "$*" >>/out/log; }
 

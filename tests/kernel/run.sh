@@ -104,7 +104,7 @@ boot() {  # case
   timeout 100 qemu-system-x86_64 -accel tcg -smp 2 -m 256 -nographic -no-reboot -net none \
     -parallel none "${ports[@]}" \
     -kernel "$vmlinuz" -initrd "$initrd" \
-    -append "console=ttyS0 quiet panic=-1 lumeroth.case=$name" \
+    -append "console=ttyS0 loglevel=4 panic=-1 lumeroth.case=$name" \
     -serial "file:$dir/console.txt" -serial "file:$dir/out.tgz" -monitor none \
     -trace parallel_ioport_write -trace memory_region_ops_write -D "$dir/qemu.log" \
     >"$dir/qemu.out" 2>&1 || echo "qemu ended with status $?" >>"$dir/qemu.out"
@@ -116,6 +116,20 @@ boot() {  # case
 }
 
 for name in "${cases[@]}"; do boot "$name" & done
+wait
+
+# A machine whose kernel never reached our init (software emulation on a busy host now and
+# then stalls in early boot) says nothing about the program: it is booted once more, and said.
+# One that reached init and did not finish is the case's failure.
+again=()
+for name in "${cases[@]}"; do
+  dir="$work/$name"
+  if ! grep -q '^done' "$dir/out/log" 2>/dev/null && ! grep -q 'lumeroth init:' "$dir/console.txt" 2>/dev/null; then
+    echo "note: $name: the kernel did not reach init ($(tail -c 300 "$dir/console.txt" 2>/dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\x1bc//g' | tr '\r\n' '  ')); booting it once more"
+    again+=("$name")
+  fi
+done
+for name in "${again[@]}"; do boot "$name" & done
 wait
 
 # ---- what each machine saw ------------------------------------------------------------
